@@ -1,0 +1,5 @@
+#include "host/dispatcher.h"
+
+namespace velmora {
+void register_compress_commands(CommandTable&) {}
+}  // namespace velmora

@@ -1,0 +1,46 @@
+#pragma once
+// Reading one named argument of a command, with the exact refusal texts the page sees.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/command.h"
+#include "host/json.h"
+#include "host/result.h"
+
+namespace velmora {
+
+// "invalid args `{key}` for command `{command}`: {reason}"
+std::string invalid_args_text(std::string_view command, std::string_view key, std::string_view reason);
+
+// How a JSON value is named in a refusal: "null", "boolean `true`", "integer `-1`", "floating point `400.5`",
+// "string \"74\"", "sequence", "map".
+std::string describe_found(const Json& value);
+std::string invalid_type_reason(const Json& found, std::string_view wanted);
+std::string invalid_value_reason(const Json& found, std::string_view wanted);
+
+// The member named `key`, or the argument failure text (raw-bytes body, not an object, missing key).
+Result<const Json*> find_arg(const CommandArgs& args, std::string_view command, std::string_view key);
+
+Result<std::string> read_text_arg(const CommandArgs& args, std::string_view command, std::string_view key);
+Result<uint32_t> read_u32_arg(const CommandArgs& args, std::string_view command, std::string_view key);
+Result<float> read_f32_arg(const CommandArgs& args, std::string_view command, std::string_view key);
+Result<bool> read_bool_arg(const CommandArgs& args, std::string_view command, std::string_view key);
+Result<std::vector<uint8_t>> read_byte_array_arg(const CommandArgs& args, std::string_view command,
+                                                 std::string_view key);
+
+// For argument types read by their own subsystem (for example the list of report entries):
+// `reader` turns the member into a value or gives a bare reason; the reason is wrapped in the
+// dispatcher's argument text.
+template <typename T, typename Reader>
+Result<T> read_custom_arg(const CommandArgs& args, std::string_view command, std::string_view key,
+                          Reader reader) {
+  auto member = find_arg(args, command, key);
+  if (!member) return member.take_error();
+  Result<T> value = reader(**member);
+  if (!value) return error(invalid_args_text(command, key, value.error()));
+  return value;
+}
+
+}  // namespace velmora

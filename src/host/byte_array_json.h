@@ -1,0 +1,10 @@
+#pragma once
+// Byte arrays cross the bridge as JSON arrays of numbers; this writes one straight into text
+// (every upload passes through here, so no JSON tree is built).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace velmora {
+std::string byte_array_json(const uint8_t* data, size_t size);
+}  // namespace velmora

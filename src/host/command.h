@@ -1,0 +1,45 @@
+#pragma once
+// What crosses the command bridge: one request in, exactly one answer out.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/json.h"
+
+namespace velmora {
+
+// The request body: normally the page's argument value, or raw bytes.
+struct CommandArgs {
+  bool is_raw_bytes = false;
+  Json value;  // meaningful only when !is_raw_bytes
+};
+
+// Success carries compact JSON text; failure carries the plain error text.
+struct Answer {
+  bool ok = true;
+  std::string text;
+};
+
+inline Answer success_json(std::string json_text) { return Answer{true, std::move(json_text)}; }
+inline Answer success(const Json& value) { return Answer{true, value.dump()}; }
+inline Answer success_null() { return Answer{true, "null"}; }
+inline Answer failure(std::string text) { return Answer{false, std::move(text)}; }
+
+// Host → page events. Implementations must accept calls from any thread.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  virtual void emit(const std::string& event, const std::string& payload_json) = 0;
+};
+
+// One-shot answer channel; may be called from any thread.
+using Responder = std::function<void(Answer)>;
+
+struct CommandRequest {
+  std::string name;
+  CommandArgs args;
+  Responder respond;
+  std::shared_ptr<EventSink> events;  // never null when the request reaches a body
+};
+
+}  // namespace velmora

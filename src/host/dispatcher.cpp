@@ -1,0 +1,63 @@
+#include "host/dispatcher.h"
+
+#include <exception>
+
+#include "host/worker_pool.h"
+
+namespace velmora {
+
+void CommandTable::add_sync(std::string name, SyncBody body) {
+  entries_[std::move(name)] = Entry{std::move(body), nullptr};
+}
+
+void CommandTable::add_async(std::string name, AsyncBody body) {
+  entries_[std::move(name)] = Entry{nullptr, std::move(body)};
+}
+
+bool CommandTable::has(const std::string& name) const { return entries_.count(name) > 0; }
+
+std::string command_not_found_text(const std::string& name) { return "Command " + name + " not found"; }
+
+bool CommandTable::dispatch(CommandRequest request) const {
+  auto it = entries_.find(request.name);
+  if (it == entries_.end()) return false;
+  const Entry& entry = it->second;
+
+  if (entry.async) {
+    AsyncBody body = entry.async;
+    run_on_worker([body = std::move(body), request = std::move(request)]() mutable {
+      Answer answer;
+      try {
+        answer = body(request.args, *request.events);
+      } catch (const std::exception& e) {
+        answer = failure(std::string("compression task failed: ") + e.what());
+      } catch (...) {
+        answer = failure("compression task failed: unknown error");
+      }
+      request.respond(std::move(answer));
+    });
+    return true;
+  }
+
+  Answer answer;
+  try {
+    answer = entry.sync(request.args);
+  } catch (const std::exception& e) {
+    // A body should never throw; if a library does, the call still gets its one answer.
+    answer = failure(e.what());
+  } catch (...) {
+    answer = failure("unexpected failure");
+  }
+  request.respond(std::move(answer));
+  return true;
+}
+
+CommandTable make_command_table() {
+  CommandTable table;
+  register_host_commands(table);
+  register_compress_commands(table);
+  register_report_commands(table);
+  return table;
+}
+
+}  // namespace velmora

@@ -1,0 +1,60 @@
+// velmora-invoke COMMAND 'JSON-ARGS': runs one command through the program's dispatcher
+// without a window. Answer JSON on stdout (exit 0) or the error text (exit 1); events on
+// stderr, one JSON object per line; arguments that are not JSON: exit 2.
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <memory>
+#include <mutex>
+
+#include "host/dispatcher.h"
+#include "host/json.h"
+
+namespace {
+
+class StderrEvents : public velmora::EventSink {
+ public:
+  void emit(const std::string& event, const std::string& payload_json) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::cerr << "{\"event\":" << velmora::Json(event).dump() << ",\"payload\":" << payload_json << "}"
+              << std::endl;
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::cerr << "usage: velmora-invoke COMMAND ['JSON-ARGS']" << std::endl;
+    return 2;
+  }
+  velmora::CommandArgs args;
+  if (argc == 3) {
+    try {
+      args.value = velmora::Json::parse(argv[2]);
+    } catch (const std::exception& e) {
+      std::cerr << "velmora-invoke: the arguments are not JSON: " << e.what() << std::endl;
+      return 2;
+    }
+  }
+
+  auto answered = std::make_shared<std::promise<velmora::Answer>>();
+  std::future<velmora::Answer> answer_future = answered->get_future();
+  velmora::CommandRequest request;
+  request.name = argv[1];
+  request.args = std::move(args);
+  request.events = std::make_shared<StderrEvents>();
+  request.respond = [answered](velmora::Answer answer) { answered->set_value(std::move(answer)); };
+
+  const velmora::CommandTable table = velmora::make_command_table();
+  if (!table.dispatch(std::move(request))) {
+    std::cout << velmora::command_not_found_text(argv[1]) << std::endl;
+    return 1;
+  }
+  const velmora::Answer answer = answer_future.get();
+  std::cout << answer.text << std::endl;
+  return answer.ok ? 0 : 1;
+}
