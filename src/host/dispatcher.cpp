@@ -52,12 +52,4 @@ bool CommandTable::dispatch(CommandRequest request) const {
   return true;
 }
 
-CommandTable make_command_table() {
-  CommandTable table;
-  register_host_commands(table);
-  register_compress_commands(table);
-  register_report_commands(table);
-  return table;
-}
-
 }  // namespace velmora
