@@ -111,6 +111,19 @@ Result<uint64_t> unsigned_in_range(const Json& v, uint64_t max, std::string_view
   return view.magnitude;
 }
 
+// The nearest single-precision value, an infinity beyond the range. A plain conversion of an
+// out-of-range double is undefined behaviour, so the rounding at the top is done here: from
+// the midpoint between the largest float and 2^128 on (ties go to the even infinity).
+float nearest_float(double d) {
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  constexpr double kOverflow = 0x1.ffffffp127;
+  if (d >= kOverflow) return std::numeric_limits<float>::infinity();
+  if (d <= -kOverflow) return -std::numeric_limits<float>::infinity();
+  if (d > kLargest) return std::numeric_limits<float>::max();
+  if (d < -kLargest) return -std::numeric_limits<float>::max();
+  return static_cast<float>(d);
+}
+
 }  // namespace
 
 Result<std::string> read_text_arg(const CommandArgs& args, std::string_view command, std::string_view key) {
@@ -131,9 +144,7 @@ Result<uint32_t> read_u32_arg(const CommandArgs& args, std::string_view command,
 Result<float> read_f32_arg(const CommandArgs& args, std::string_view command, std::string_view key) {
   return read_custom_arg<float>(args, command, key, [](const Json& v) -> Result<float> {
     if (!v.is_number()) return error(invalid_type_reason(v, "f32"));
-    const double d = v.get<double>();
-    // IEEE conversion: nearest single-precision value, infinities beyond the range.
-    return static_cast<float>(d);
+    return nearest_float(v.get<double>());
   });
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+// The compression job: a thumbnail and a view WebP of every photo of a folder into its
+// "__brindle_temp", the dimension index, and one progress event per photo.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/command.h"
+#include "host/json.h"
+#include "host/result.h"
+
+namespace velmora {
+
+inline constexpr const char* kCompressProgressEvent = "compress-progress";
+
+struct CompressParams {
+  std::string folder;
+  uint32_t thumb_width = 0;
+  float thumb_quality = 0;
+  uint32_t view_width = 0;
+  float view_quality = 0;
+};
+
+struct CompressResult {
+  std::vector<std::string> relpaths;  // thumbnail and view of each photo, then "_dims.json"
+  uint64_t total = 0;
+};
+
+struct CompressProgress {
+  uint64_t done = 0;
+  uint64_t total = 0;
+  std::string album;
+};
+
+Json compress_result_json(const CompressResult& result);
+Json compress_progress_json(const CompressProgress& progress);
+
+// Photos whose two files are already present are kept (listed, reported, indexed from the
+// kept thumbnail's header); every other photo is decoded once and both files made anew. The
+// first failure ends the job with its text; files written before it stay.
+Result<CompressResult> run_compress_job(const CompressParams& params, EventSink& events);
+
+}  // namespace velmora

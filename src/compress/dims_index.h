@@ -1,0 +1,20 @@
+#pragma once
+// "_dims.json": each photo's `rel` to the width and height of its thumbnail.
+#include <map>
+#include <string>
+
+#include "compress/webp_header.h"
+#include "host/result.h"
+
+namespace velmora {
+
+// Ordered by the keys' bytes; a key that begins a longer one comes first.
+using DimsIndex = std::map<std::string, ImageSize>;
+
+// One compact JSON object: {"rel":[width,height],...}.
+std::string dims_index_json(const DimsIndex& index);
+
+// Creates or truncates the file and writes the whole index.
+Status write_dims_index(const std::string& path, const DimsIndex& index);
+
+}  // namespace velmora

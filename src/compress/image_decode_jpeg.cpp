@@ -1,0 +1,145 @@
+// JPEG decoding with libjpeg-turbo. The library reports faults through an
+// error manager that jumps back here, so damaged data never ends the process.
+#include <csetjmp>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "compress/image_internal.h"
+
+namespace velmora::imaging {
+namespace {
+
+// Everything the jump may cross lives here, outside the frame that calls
+// setjmp, so no destructor is skipped.
+struct JpegDecode {
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr errors{};
+  std::jmp_buf jump{};
+  int failure_code = 0;
+  char message[JMSG_LENGTH_MAX] = {};
+  DecodedImage image;
+  std::vector<uint8_t> cmyk_row;
+};
+
+[[noreturn]] void fail(j_common_ptr common) {
+  auto* decode = static_cast<JpegDecode*>(common->client_data);
+  decode->failure_code = common->err->msg_code;
+  (*common->err->format_message)(common, decode->message);
+  std::longjmp(decode->jump, 1);
+}
+
+void on_error_exit(j_common_ptr common) { fail(common); }
+
+// A file cut short is damaged: the library would fill the missing part with
+// grey and go on. Other warnings (stray bytes and the like) are tolerated.
+void on_emit_message(j_common_ptr common, int level) {
+  if (level < 0 && common->err->msg_code == JWRN_JPEG_EOF) fail(common);
+}
+
+void on_output_message(j_common_ptr) {}
+
+// Adobe files store CMYK inverted; others store it plain.
+void cmyk_row_to_rgb(const uint8_t* cmyk, uint8_t* rgb, uint32_t width, bool inverted) {
+  for (uint32_t x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+    uint32_t c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+    if (!inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
+    }
+    rgb[0] = static_cast<uint8_t>((c * k + 127) / 255);
+    rgb[1] = static_cast<uint8_t>((m * k + 127) / 255);
+    rgb[2] = static_cast<uint8_t>((y * k + 127) / 255);
+  }
+}
+
+enum class Outcome { Decoded, Failed, TooLarge };
+
+// Only trivially destructible locals below: the library may jump out of any call.
+Outcome run_decoder(JpegDecode& decode, const uint8_t* data, size_t size) {
+  jpeg_decompress_struct& info = decode.info;
+  if (setjmp(decode.jump) != 0) return Outcome::Failed;
+
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+
+  bool cmyk = false;
+  if (info.num_components == 1) {
+    info.out_color_space = JCS_GRAYSCALE;
+  } else if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+    info.out_color_space = JCS_CMYK;
+    cmyk = true;
+  } else {
+    info.out_color_space = JCS_RGB;
+  }
+  const PixelLayout layout = info.num_components == 1 ? PixelLayout::L8 : PixelLayout::Rgb8;
+  const uint64_t needed = decoded_size(info.image_width, info.image_height, layout);
+  if (needed > kDecodedSizeLimit) return Outcome::TooLarge;
+  info.mem->max_memory_to_use = static_cast<long>(kDecodedSizeLimit - needed);
+
+  jpeg_start_decompress(&info);
+  const uint32_t width = info.output_width;
+  const uint32_t height = info.output_height;
+  decode.image = make_image(width, height, layout);
+  const size_t stride = size_t{width} * channel_count(layout);
+  if (cmyk) decode.cmyk_row.resize(size_t{width} * 4);
+
+  while (info.output_scanline < height) {
+    uint8_t* target = decode.image.samples8.data() + stride * info.output_scanline;
+    if (cmyk) {
+      JSAMPROW row = decode.cmyk_row.data();
+      if (jpeg_read_scanlines(&info, &row, 1) != 1) break;
+      cmyk_row_to_rgb(decode.cmyk_row.data(), target, width, info.saw_Adobe_marker);
+    } else {
+      JSAMPROW rows[16];
+      const uint32_t count = std::min<uint32_t>(16, height - info.output_scanline);
+      for (uint32_t r = 0; r < count; ++r) rows[r] = target + stride * r;
+      if (jpeg_read_scanlines(&info, rows, count) == 0) break;
+    }
+  }
+  // The end-of-image marker is not waited for: every row is in.
+  return Outcome::Decoded;
+}
+
+std::string failure_text(const JpegDecode& decode) {
+  if (decode.failure_code == JERR_OUT_OF_MEMORY || decode.failure_code == JERR_NO_BACKING_STORE) {
+    return kMemoryLimitText;
+  }
+  if (decode.message[0] == '\0') return "Format error decoding Jpeg";
+  return std::string("Format error decoding Jpeg: ") + decode.message;
+}
+
+}  // namespace
+
+Result<DecodedImage> decode_jpeg_file(int fd) {
+  Result<std::vector<uint8_t>> file = read_whole_file(fd);
+  if (!file) return file.take_error();
+
+  auto decode = std::make_unique<JpegDecode>();
+  decode->info.err = jpeg_std_error(&decode->errors);
+  decode->errors.error_exit = on_error_exit;
+  decode->errors.emit_message = on_emit_message;
+  decode->errors.output_message = on_output_message;
+  decode->info.client_data = decode.get();
+
+  const Outcome outcome = run_decoder(*decode, file->data(), file->size());
+  jpeg_destroy_decompress(&decode->info);
+  switch (outcome) {
+    case Outcome::Decoded:
+      return std::move(decode->image);
+    case Outcome::TooLarge:
+      return error(kMemoryLimitText);
+    case Outcome::Failed:
+      break;
+  }
+  return error(failure_text(*decode));
+}
+
+}  // namespace velmora::imaging

@@ -1,0 +1,141 @@
+// PNG decoding with libpng into any of the eight layouts: palettes and
+// transparency keys become colour and alpha channels, grey below 8 bits is
+// widened, 16-bit samples stay 16-bit. No gamma or background is applied.
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <csetjmp>
+#include <cstring>
+#include <algorithm>
+#include <memory>
+
+#include <png.h>
+
+#include "compress/image_internal.h"
+#include "platform/os_error.h"
+
+namespace velmora::imaging {
+namespace {
+
+constexpr size_t kReadBufferSize = 65536;
+
+// Everything the jump may cross lives here, outside the frame that calls
+// setjmp, so no destructor is skipped.
+struct PngDecode {
+  int fd = -1;
+  std::unique_ptr<uint8_t[]> buffer = std::make_unique<uint8_t[]>(kReadBufferSize);
+  size_t buffered = 0;
+  size_t position = 0;
+  int read_errno = 0;
+  std::string message;
+  DecodedImage image;
+  std::vector<png_bytep> rows;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+};
+
+void on_error(png_structp png, png_const_charp text) {
+  auto* decode = static_cast<PngDecode*>(png_get_error_ptr(png));
+  decode->message = text != nullptr ? text : "";
+  png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+void on_read(png_structp png, png_bytep out, size_t length) {
+  auto* decode = static_cast<PngDecode*>(png_get_io_ptr(png));
+  while (length > 0) {
+    if (decode->position == decode->buffered) {
+      const ssize_t got = ::read(decode->fd, decode->buffer.get(), kReadBufferSize);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        decode->read_errno = errno;
+        png_error(png, "read failure");
+      }
+      if (got == 0) png_error(png, "unexpected end of file");
+      decode->buffered = static_cast<size_t>(got);
+      decode->position = 0;
+    }
+    const size_t take = std::min(length, decode->buffered - decode->position);
+    std::memcpy(out, decode->buffer.get() + decode->position, take);
+    decode->position += take;
+    out += take;
+    length -= take;
+  }
+}
+
+std::optional<PixelLayout> layout_of(int color_type, int bit_depth) {
+  const bool wide = bit_depth == 16;
+  if (bit_depth != 8 && bit_depth != 16) return std::nullopt;
+  switch (color_type) {
+    case PNG_COLOR_TYPE_GRAY: return wide ? PixelLayout::L16 : PixelLayout::L8;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return wide ? PixelLayout::La16 : PixelLayout::La8;
+    case PNG_COLOR_TYPE_RGB: return wide ? PixelLayout::Rgb16 : PixelLayout::Rgb8;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return wide ? PixelLayout::Rgba16 : PixelLayout::Rgba8;
+    default: return std::nullopt;
+  }
+}
+
+enum class Outcome { Decoded, Failed, TooLarge };
+
+// Only trivially destructible locals below: libpng may jump out of any call.
+Outcome run_decoder(PngDecode& decode) {
+  png_structp png = decode.png;
+  png_infop info = decode.info;
+  if (setjmp(png_jmpbuf(png)) != 0) return Outcome::Failed;
+
+  png_set_read_fn(png, &decode, on_read);
+  // The decoded-size limit below is the real bound; PNG allows sides up to 2^31 - 1.
+  png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+  png_read_info(png, info);
+
+  png_set_expand(png);
+  if (png_get_bit_depth(png, info) == 16 && std::endian::native == std::endian::little) png_set_swap(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+
+  const uint32_t width = png_get_image_width(png, info);
+  const uint32_t height = png_get_image_height(png, info);
+  const std::optional<PixelLayout> layout = layout_of(png_get_color_type(png, info), png_get_bit_depth(png, info));
+  if (!layout) png_error(png, "unsupported colour type or bit depth");
+  if (decoded_size(width, height, *layout) > kDecodedSizeLimit) return Outcome::TooLarge;
+  const size_t stride = size_t{width} * bytes_per_pixel(*layout);
+  if (png_get_rowbytes(png, info) != stride) png_error(png, "unexpected row size");
+
+  decode.image = make_image(width, height, *layout);
+  uint8_t* base = has_16bit_samples(*layout) ? reinterpret_cast<uint8_t*>(decode.image.samples16.data())
+                                              : decode.image.samples8.data();
+  decode.rows.resize(height);
+  for (uint32_t y = 0; y < height; ++y) decode.rows[y] = base + stride * y;
+  png_read_image(png, decode.rows.data());
+  // Chunks after the image data are not needed.
+  return Outcome::Decoded;
+}
+
+}  // namespace
+
+Result<DecodedImage> decode_png_file(int fd) {
+  auto decode = std::make_unique<PngDecode>();
+  decode->fd = fd;
+  decode->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, decode.get(), on_error, on_warning);
+  if (decode->png == nullptr) return error(kMemoryLimitText);
+  decode->info = png_create_info_struct(decode->png);
+  Outcome outcome = Outcome::Failed;
+  if (decode->info != nullptr) outcome = run_decoder(*decode);
+  png_destroy_read_struct(&decode->png, &decode->info, nullptr);
+
+  switch (outcome) {
+    case Outcome::Decoded:
+      return std::move(decode->image);
+    case Outcome::TooLarge:
+      return error(kMemoryLimitText);
+    case Outcome::Failed:
+      break;
+  }
+  if (decode->read_errno != 0) return error(os_error_text(decode->read_errno));
+  if (decode->message.empty()) return error("Format error decoding Png");
+  return error("Format error decoding Png: " + decode->message);
+}
+
+}  // namespace velmora::imaging

@@ -1,0 +1,80 @@
+// Writing an image as one lossy WebP file through libwebp's advanced interface.
+#include <webp/encode.h>
+#include <webp/types.h>
+
+#include <cmath>
+
+#include "compress/image_internal.h"
+#include "compress/image_pipeline.h"
+
+namespace velmora {
+namespace {
+
+const char* encoding_error_name(WebPEncodingError code) {
+  switch (code) {
+    case VP8_ENC_OK: return "VP8_ENC_OK";
+    case VP8_ENC_ERROR_OUT_OF_MEMORY: return "VP8_ENC_ERROR_OUT_OF_MEMORY";
+    case VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY: return "VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY";
+    case VP8_ENC_ERROR_NULL_PARAMETER: return "VP8_ENC_ERROR_NULL_PARAMETER";
+    case VP8_ENC_ERROR_INVALID_CONFIGURATION: return "VP8_ENC_ERROR_INVALID_CONFIGURATION";
+    case VP8_ENC_ERROR_BAD_DIMENSION: return "VP8_ENC_ERROR_BAD_DIMENSION";
+    case VP8_ENC_ERROR_PARTITION0_OVERFLOW: return "VP8_ENC_ERROR_PARTITION0_OVERFLOW";
+    case VP8_ENC_ERROR_PARTITION_OVERFLOW: return "VP8_ENC_ERROR_PARTITION_OVERFLOW";
+    case VP8_ENC_ERROR_BAD_WRITE: return "VP8_ENC_ERROR_BAD_WRITE";
+    case VP8_ENC_ERROR_FILE_TOO_BIG: return "VP8_ENC_ERROR_FILE_TOO_BIG";
+    case VP8_ENC_ERROR_USER_ABORT: return "VP8_ENC_ERROR_USER_ABORT";
+    case VP8_ENC_ERROR_LAST: return "VP8_ENC_ERROR_LAST";
+  }
+  return "VP8_ENC_ERROR_LAST";
+}
+
+constexpr const char* kVersionMismatchText = "libwebp encoder version mismatch";
+
+}  // namespace
+
+Status save_webp(const DecodedImage& image, float quality, const std::string& path) {
+  Status folder = imaging::create_folder_tree(imaging::parent_folder(path));
+  if (!folder) return folder;
+
+  const std::vector<uint8_t> rgb = convert_to_rgb8(image);
+
+  WebPConfig config;
+  if (!WebPConfigInitInternal(&config, WEBP_PRESET_DEFAULT, 75.f, WEBP_ENCODER_ABI_VERSION)) {
+    return error(kVersionMismatchText);
+  }
+  config.lossless = 0;
+  config.alpha_compression = 1;
+  config.quality = quality;
+
+  WebPPicture picture;
+  if (!WebPPictureInitInternal(&picture, WEBP_ENCODER_ABI_VERSION)) return error(kVersionMismatchText);
+  picture.use_argb = 1;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  // A failed import leaves the picture empty, and the encoder then reports why.
+  WebPPictureImportRGB(&picture, rgb.data(), static_cast<int>(image.width * 3));
+
+  // The library's range check lets NaN through, and the encoder would then
+  // convert it to an integer; refuse it the same way.
+  if (!WebPValidateConfig(&config) || std::isnan(quality)) {
+    WebPPictureFree(&picture);
+    return error("VP8_ENC_ERROR_INVALID_CONFIGURATION");
+  }
+
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &writer;
+  if (!WebPEncode(&config, &picture)) {
+    const WebPEncodingError code = picture.error_code;
+    WebPMemoryWriterClear(&writer);
+    WebPPictureFree(&picture);
+    return error(encoding_error_name(code));
+  }
+  WebPPictureFree(&picture);
+  Status written = imaging::write_whole_file(path, writer.mem, writer.size);
+  WebPFree(writer.mem);
+  return written;
+}
+
+}  // namespace velmora

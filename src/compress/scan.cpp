@@ -1,0 +1,116 @@
+#include "compress/scan.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+
+#include "compress/directory_walk.h"
+#include "compress/file_system.h"
+#include "compress/temp_paths.h"
+#include "platform/utf8.h"
+
+namespace velmora {
+namespace {
+
+constexpr std::string_view kTopLevelAlbum = "Photos";
+
+bool is_left_out_name(std::string_view part) {
+  return part == kTempFolderName || part == "deleted" || part == "previews";
+}
+
+bool is_conflict_name(std::string_view name) { return name == "previews" || name == "deleted"; }
+
+// Position of the dot that starts the extension, or npos. A leading dot (".jpg") starts none.
+size_t extension_dot(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::string_view::npos;
+  return dot;
+}
+
+bool has_photo_extension(std::string_view name) {
+  const size_t dot = extension_dot(name);
+  if (dot == std::string_view::npos) return false;
+  const std::string_view extension = name.substr(dot + 1);
+  if (!is_valid_utf8(extension)) return false;
+  // No non-ASCII character lower-cases to one of these letters, so ASCII folding decides the
+  // same as full Unicode lower-casing.
+  std::string lowered(extension);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lowered == "jpg" || lowered == "jpeg";
+}
+
+}  // namespace
+
+std::vector<ImageItem> scan_images(const std::string& folder) {
+  std::vector<ImageItem> items;
+  walk_tree(folder, [&](const WalkEntry& entry) {
+    if (entry.kind != EntryKind::File || entry.parts.empty()) return;
+    const std::string& file_name = entry.parts.back();
+    if (!has_photo_extension(file_name)) return;
+
+    std::vector<std::string> texts;
+    texts.reserve(entry.parts.size());
+    for (const std::string& part : entry.parts) {
+      texts.push_back(to_valid_utf8(part));
+      if (is_left_out_name(texts.back())) return;
+    }
+
+    ImageItem item;
+    item.path = entry.path;
+    item.album = texts.size() == 1 ? std::string(kTopLevelAlbum) : texts.front();
+    for (size_t i = 0; i + 1 < entry.parts.size(); ++i) {
+      item.rel += texts[i];
+      item.rel += '/';
+    }
+    item.rel += to_valid_utf8(std::string_view(file_name).substr(0, extension_dot(file_name)));
+    items.push_back(std::move(item));
+  });
+  std::stable_sort(items.begin(), items.end(),
+                   [](const ImageItem& a, const ImageItem& b) { return a.rel < b.rel; });
+  return items;
+}
+
+std::vector<AlbumCount> collect_album_counts(const std::map<std::string, uint64_t>& counts) {
+  std::vector<AlbumCount> albums;
+  albums.reserve(counts.size());
+  for (const auto& [album, count] : counts) albums.push_back(AlbumCount{album, count});
+  return albums;
+}
+
+namespace {
+
+std::vector<std::string> conflicting_folders(const std::string& folder) {
+  std::vector<std::string> conflicts;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return conflicts;
+  std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = to_valid_utf8(entry->d_name);
+    if (is_conflict_name(name) && is_directory(join_path(folder, entry->d_name))) {
+      conflicts.push_back(name);
+    }
+  }
+  return conflicts;
+}
+
+}  // namespace
+
+Result<ScanResult> scan_albums(const std::string& folder) {
+  if (!is_directory(folder)) return error("Folder does not exist.");
+  const std::vector<ImageItem> items = scan_images(folder);
+  std::map<std::string, uint64_t> counts;
+  for (const ImageItem& item : items) ++counts[item.album];
+
+  ScanResult result;
+  result.conflicts = conflicting_folders(folder);
+  result.albums = collect_album_counts(counts);
+  result.total = items.size();
+  result.has_temp = is_directory(temp_folder_of(folder));
+  return result;
+}
+
+}  // namespace velmora

@@ -1,0 +1,25 @@
+#pragma once
+// Whole-file read and write and the debug log, the host's small file commands.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/result.h"
+
+namespace velmora {
+
+inline constexpr char kDebugLogName[] = "brindle-debug.log";
+
+// The whole file, or "read " + path + ": " + the system error text.
+Result<std::vector<uint8_t>> read_whole_file(const std::string& path);
+
+// Creates the missing parent folders (failures there are not reported on their own), then
+// creates or truncates the file and writes every byte; failures give
+// "write " + path + ": " + the system error text.
+Status write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Appends the line and one line feed to the folder's debug log, creating the log but never the
+// folder; failures give the system error text alone.
+Status append_debug_line(const std::string& folder, const std::string& line);
+
+}  // namespace velmora

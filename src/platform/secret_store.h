@@ -1,0 +1,45 @@
+#pragma once
+// The desktop's Secret Service (through libsecret): one item per account in the default
+// collection, found by the attributes service = "brindle-desktop" and account = the account.
+// Failures come back as the texts the page sees.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+inline constexpr std::string_view kCredentialService = "brindle-desktop";
+
+// Empty when the operation succeeded, else its failure text.
+using SecretStoreError = std::optional<std::string>;
+
+// Stores (or replaces) the account's secret as UTF-8 text.
+SecretStoreError store_secret(const std::string& account, std::string_view secret);
+
+struct SecretRead {
+  SecretStoreError error;
+  bool found = false;
+};
+// Reads the account's secret into `secret` (left empty when there is none or on failure).
+// The caller owns that copy and wipes it.
+SecretRead read_secret(const std::string& account, std::string& secret);
+
+// Removes the account's entry; an account without one is no failure.
+SecretStoreError delete_secret(const std::string& account);
+
+// Overwrites the text's bytes with zeros (the compiler may not drop it), leaving it empty.
+void wipe_secret(std::string& text);
+
+// Wipes a secret copy when the scope ends, on every path.
+class WipeOnExit {
+ public:
+  explicit WipeOnExit(std::string& text) : text_(text) {}
+  ~WipeOnExit() { wipe_secret(text_); }
+  WipeOnExit(const WipeOnExit&) = delete;
+  WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+ private:
+  std::string& text_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,126 @@
+#include "report/csv_records.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/os_error.h"
+
+namespace velmora::report {
+
+// Room for the three bytes of the byte-order mark at least.
+CsvRecordReader::CsvRecordReader(int fd, size_t buffer_size) : fd_(fd), buffer_(buffer_size < 4 ? 4 : buffer_size) {}
+
+// Reads more bytes behind those not yet consumed.
+bool CsvRecordReader::fill() {
+  if (eof_) return false;
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (n > 0) {
+      end_ += static_cast<size_t>(n);
+      return true;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) read_errno_ = errno;
+    eof_ = true;
+    return false;
+  }
+}
+
+int CsvRecordReader::peek() {
+  if (begin_ == end_ && !fill()) return kEnd;
+  return static_cast<unsigned char>(buffer_[begin_]);
+}
+
+void CsvRecordReader::advance() {
+  if (buffer_[begin_] == '\n') ++position_.line;
+  ++position_.byte;
+  ++begin_;
+}
+
+void CsvRecordReader::skip_byte_order_mark() {
+  while (end_ - begin_ < 3 && fill()) {
+  }
+  if (end_ - begin_ >= 3 && std::memcmp(buffer_.data() + begin_, "\xEF\xBB\xBF", 3) == 0) {
+    for (int i = 0; i < 3; ++i) advance();
+  }
+}
+
+void CsvRecordReader::consume_record_end(int c) {
+  advance();
+  if (c == '\r' && peek() == '\n') advance();
+}
+
+bool CsvRecordReader::read_unquoted(std::string& field) {
+  for (;;) {
+    const int c = peek();
+    if (c == kEnd) return false;
+    if (c == ',') {
+      advance();
+      return true;
+    }
+    if (c == '\n' || c == '\r') {
+      consume_record_end(c);
+      return false;
+    }
+    field.push_back(static_cast<char>(c));
+    advance();
+  }
+}
+
+bool CsvRecordReader::read_quoted(std::string& field) {
+  advance();  // the opening quote
+  for (;;) {
+    const int c = peek();
+    if (c == kEnd) return false;
+    advance();
+    if (c != '"') {
+      field.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (peek() == '"') {
+      field.push_back('"');
+      advance();
+      continue;
+    }
+    return read_unquoted(field);  // what follows the closing quote belongs to the field
+  }
+}
+
+bool CsvRecordReader::read_field(std::string& field) {
+  field.clear();
+  if (peek() == '"') return read_quoted(field);
+  return read_unquoted(field);
+}
+
+Result<bool> CsvRecordReader::next(std::vector<std::string>& fields, CsvPosition& start) {
+  start = position_;
+  if (!started_) {
+    started_ = true;
+    skip_byte_order_mark();
+  }
+  for (int c = peek(); c == '\n' || c == '\r'; c = peek()) advance();
+  if (peek() == kEnd) {
+    fields.clear();
+    if (read_errno_ != 0) return error(os_error_text(read_errno_));
+    return false;
+  }
+  size_t count = 0;
+  bool more = true;
+  while (more) {
+    if (count == fields.size()) fields.emplace_back();
+    more = read_field(fields[count]);
+    ++count;
+  }
+  fields.resize(count);
+  if (read_errno_ != 0) return error(os_error_text(read_errno_));
+  return true;
+}
+
+}  // namespace velmora::report

@@ -1,0 +1,34 @@
+#pragma once
+// Moving one photo without ever losing it: rename, and when that fails, copy then delete.
+#include <functional>
+#include <string>
+
+namespace velmora::report {
+
+// The two file-system steps a move may fail at, as parameters so the fallback can be driven
+// in tests. Each gives 0 or an errno value.
+struct FileOps {
+  // Renames a file; never replaces an existing destination.
+  std::function<int(int from_folder, const std::string& from, int to_folder, const std::string& to)> rename;
+  // Deletes a file.
+  std::function<int(int folder, const std::string& name)> remove;
+};
+
+FileOps system_file_ops();
+
+// Copies a file to a destination that must not exist yet: the same bytes, permission bits and
+// times, flushed to disk before it counts as done. A symbolic link is copied as the link, never
+// as what it points to. A failed copy leaves no destination behind. 0 or an errno value.
+int copy_file(int from_folder, const std::string& from, int to_folder, const std::string& to);
+
+struct MoveOutcome {
+  enum Kind { renamed, copied, failed } kind = failed;
+  int error = 0;  // of the copy when it failed, else of the delete
+};
+
+// Rename; when the rename fails, copy and then delete the original. When only the delete
+// fails, both files stay.
+MoveOutcome move_file(const FileOps& ops, int from_folder, const std::string& from, int to_folder,
+                      const std::string& to);
+
+}  // namespace velmora::report

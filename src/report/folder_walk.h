@@ -1,0 +1,58 @@
+#pragma once
+// Folders beneath an originals folder, reached one component at a time without following
+// symbolic links, so a report path can never lead out of the folder through a link.
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velmora::report {
+
+// An owned file descriptor.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd();
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// The folder itself may be a symbolic link; it is the user's choice. Invalid when it is not an
+// existing directory.
+Fd open_folder(const std::string& folder);
+
+// Opens sub-folders of one root during one command. Folders opened once are kept for the rest
+// of the command (a bounded number), so a long list costs one lookup per file, not per folder.
+class FolderWalker {
+ public:
+  explicit FolderWalker(int root) : root_(root) {}
+
+  // The descriptor of root/components (empty and "." components stay where they are), or
+  // -errno. A component that is a symbolic link is not entered (ENOTDIR/ELOOP).
+  int open(const std::vector<std::string_view>& components);
+
+  // Like open, creating missing folders. A component that exists but is no folder we may enter
+  // fails with EEXIST, as creating it would.
+  int create(const std::vector<std::string_view>& components);
+
+  // Closes the kept folders when there are many. Descriptors given out before are then
+  // invalid, so call it only between two files.
+  void release_if_many();
+
+ private:
+  int walk(const std::vector<std::string_view>& components, bool create);
+
+  int root_;
+  std::map<std::string, Fd, std::less<>> opened_;
+};
+
+}  // namespace velmora::report

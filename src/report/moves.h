@@ -1,0 +1,45 @@
+#pragma once
+// The move preview and the move of reported photos into "deleted" folders, with its log.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/result.h"
+#include "report/entry.h"
+#include "report/file_move.h"
+
+namespace velmora::report {
+
+inline constexpr std::string_view kFolderNotFoundText = "Original folder not found.";
+inline constexpr std::string_view kMoveLogName = "move-log.txt";
+
+struct AlbumCount {
+  std::string album;
+  uint64_t count = 0;
+};
+
+struct MovePreview {
+  std::vector<AlbumCount> plan;  // byte order of the album
+  uint64_t total_found = 0;
+  std::vector<std::string> missing;
+};
+
+struct MoveResult {
+  uint64_t moved = 0;
+  uint64_t skipped = 0;
+  uint64_t errors = 0;
+  bool dry_run = false;
+  std::optional<std::string> log_path;
+};
+
+Result<MovePreview> preview_move(const std::string& folder, const std::vector<Entry>& entries);
+
+Result<MoveResult> move_deleted(const std::string& folder, const std::vector<Entry>& entries, bool dry_run,
+                                const FileOps& ops = system_file_ops());
+
+std::string move_preview_json(const MovePreview& preview);
+std::string move_result_json(const MoveResult& result);
+
+}  // namespace velmora::report

@@ -1,0 +1,78 @@
+#include "report/photo_lookup.h"
+
+#include <sys/stat.h>
+
+namespace velmora::report {
+
+std::vector<std::string_view> path_segments(std::string_view path) {
+  std::vector<std::string_view> segments;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = path.find_first_of("/\\", start);
+    if (end == std::string_view::npos) {
+      segments.push_back(path.substr(start));
+      return segments;
+    }
+    segments.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+bool names_file_inside(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.front() == '\\') return false;
+  const bool drive_letter = (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
+  if (path.size() >= 2 && drive_letter && path[1] == ':') return false;
+  if (path.find('\0') != std::string_view::npos) return false;  // no file name holds one
+  const std::vector<std::string_view> segments = path_segments(path);
+  for (std::string_view segment : segments) {
+    if (segment == "..") return false;
+  }
+  return !segments.back().empty() && segments.back() != ".";
+}
+
+std::string with_extension(std::string_view name, std::string_view extension) {
+  const size_t dot = name.rfind('.');
+  std::string result(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
+  result.append(".").append(extension);
+  return result;
+}
+
+std::string join_display(std::string_view folder, std::string_view relative) {
+  std::string joined(folder);
+  if (joined.empty() || joined.back() != '/') joined.push_back('/');
+  joined.append(relative);
+  return joined;
+}
+
+std::optional<SourcePhoto> locate_source(FolderWalker& walker, std::string_view folder, std::string_view path) {
+  if (!names_file_inside(path)) return std::nullopt;
+  std::vector<std::string_view> segments = path_segments(path);
+  const std::string_view last = segments.back();
+  segments.pop_back();
+  const int parent = walker.open(segments);
+  if (parent < 0) return std::nullopt;
+
+  for (std::string_view extension : kPhotoExtensions) {
+    std::string name = with_extension(last, extension);
+    struct stat info {};
+    if (::fstatat(parent, name.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+    std::string relative(path.substr(0, path.size() - last.size()));
+    for (char& c : relative) {
+      if (c == '\\') c = '/';
+    }
+    relative += name;
+    return SourcePhoto{parent, std::move(name), extension, join_display(folder, relative)};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> find_source_jpeg(const std::string& folder, std::string_view path) {
+  const Fd root = open_folder(folder);
+  if (!root.valid()) return std::nullopt;
+  FolderWalker walker(root.get());
+  auto found = locate_source(walker, folder, path);
+  if (!found) return std::nullopt;
+  return std::move(found->display_path);
+}
+
+}  // namespace velmora::report

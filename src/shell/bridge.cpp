@@ -1,0 +1,90 @@
+#include "shell/bridge.h"
+
+#include <atomic>
+#include <exception>
+
+#include "host/dispatcher.h"
+#include "shell/command_key.h"
+
+namespace velmora::shell {
+
+std::string invalid_body_text(std::string_view name) {
+  return "Command " + std::string(name) + " was called with a body that is not valid JSON";
+}
+
+Responder one_shot(Responder respond) {
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  return [respond = std::move(respond), answered](Answer answer) {
+    if (!answered->exchange(true)) respond(std::move(answer));
+  };
+}
+
+Bridge::Bridge(std::string command_key, const GrantTable& grants, CommandHandler handler, Diagnostic diagnostic)
+    : key_(std::move(command_key)), grants_(grants), handler_(std::move(handler)), diagnostic_(std::move(diagnostic)) {}
+
+void Bridge::add_service(PluginService& service) { services_[service.name()] = &service; }
+
+bool Bridge::handle(RawCall call, const CallOrigin& origin, Responder respond, std::shared_ptr<EventSink> events) {
+  if (!call.key) {
+    diagnostic_("velmora: dropped a command call that carried no command key");
+    return false;
+  }
+  if (!command_key_matches(key_, *call.key)) {
+    diagnostic_("velmora: dropped a command call with a wrong command key");
+    return false;
+  }
+  respond = one_shot(std::move(respond));
+  std::string name = call.name.value_or("");
+
+  CommandArgs args;
+  if (call.bytes) {
+    args.is_raw_bytes = true;
+  } else if (call.body) {
+    try {
+      args.value = Json::parse(*call.body);
+    } catch (const Json::exception&) {
+      respond(failure(invalid_body_text(name)));
+      return true;
+    }
+  } else {
+    respond(failure(invalid_body_text(name)));
+    return true;
+  }
+
+  try {
+    route(std::move(name), std::move(args), origin, respond, std::move(events));
+  } catch (const std::exception& e) {
+    respond(failure(e.what()));
+  } catch (...) {
+    respond(failure("unexpected failure"));
+  }
+  return true;
+}
+
+void Bridge::route(std::string name, CommandArgs args, const CallOrigin& origin, Responder respond,
+                   std::shared_ptr<EventSink> events) {
+  if (!name.starts_with(kPluginPrefix)) {
+    CommandRequest request{name, std::move(args), respond, std::move(events)};
+    if (!handler_ || !handler_(std::move(request))) respond(failure(command_not_found_text(name)));
+    return;
+  }
+
+  if (!check_grant(grants_, name, origin.window_label, origin.page_is_local)) {
+    respond(failure(acl_refusal_text(name)));
+    return;
+  }
+  const std::string_view rest = std::string_view(name).substr(kPluginPrefix.size());
+  const size_t bar = rest.find('|');
+  PluginService* service = nullptr;
+  if (bar != std::string_view::npos) {
+    auto it = services_.find(rest.substr(0, bar));
+    if (it != services_.end()) service = it->second;
+  }
+  if (service) {
+    PluginRequest request{std::string(rest.substr(bar + 1)), name, std::move(args), respond};
+    if (service->handle(request)) return;
+  }
+  respond(failure(command_not_found_text(name)));
+}
+
+}  // namespace velmora::shell

@@ -1,0 +1,60 @@
+#pragma once
+// Which paths the file-system service may touch: allow and deny path patterns over the
+// per-user application folders.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/json.h"
+
+namespace velmora::shell {
+
+struct FileScopePatterns {
+  std::vector<std::string> allow;
+  std::vector<std::string> deny;
+  static FileScopePatterns from_json(const Json& data);  // {"allow": [...], "deny": [...]}
+};
+
+// The per-user application folders named by the identifier (XDG base directories).
+struct AppFolders {
+  std::string config;      // $APPCONFIG
+  std::string data;        // $APPDATA
+  std::string local_data;  // $APPLOCALDATA
+  std::string cache;       // $APPCACHE
+  std::string log;         // $APPLOG
+};
+
+AppFolders app_folders(std::string_view identifier);
+
+// The web view's profile (web storage and the like) inside the local-data folder.
+inline constexpr std::string_view kWebViewProfileFolder = "webview";
+
+// Removes ".", empty segments and ".." (never above the root); the path must be absolute.
+std::string normalize_absolute_path(std::string_view path);
+
+class FileScope {
+ public:
+  FileScope(const FileScopePatterns& patterns, const AppFolders& folders);
+
+  // True when an allow pattern matches the absolute path and no deny pattern does, judged on
+  // the path as written and on the path with its symbolic links resolved.
+  bool admits(std::string_view path) const;
+
+ private:
+  struct Pattern {
+    std::vector<std::string> segments;
+    std::vector<bool> literal;  // segments that came from a folder variable match exactly
+  };
+  std::vector<Pattern> expand(const std::string& pattern) const;
+  static bool matches(const Pattern& pattern, const std::vector<std::string>& path_segments);
+
+  AppFolders folders_;
+  AppFolders resolved_folders_;
+  std::vector<Pattern> allow_;
+  std::vector<Pattern> deny_;
+};
+
+// A glob over one path segment: "*" any run of characters, "?" one character.
+bool segment_matches(std::string_view pattern, std::string_view segment);
+
+}  // namespace velmora::shell

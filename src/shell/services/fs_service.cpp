@@ -1,0 +1,176 @@
+#include "shell/services/fs_service.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "host/args.h"
+#include "host/byte_array_json.h"
+#include "platform/os_error.h"
+#include "platform/utf8.h"
+#include "shell/json_text.h"
+
+namespace velmora::shell {
+namespace {
+
+std::string failed(const char* what, const std::string& path, int error_number) {
+  return std::string(what) + " " + path + ": " + velmora::os_error_text(error_number);
+}
+
+Result<std::vector<uint8_t>> read_whole(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return error(failed("read", path, errno));
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      return error(failed("read", path, e));
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+Status make_dirs(const std::string& path, bool recursive) {
+  if (::mkdir(path.c_str(), 0777) == 0) return ok_status();
+  const int e = errno;
+  if (recursive && e == EEXIST) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ok_status();
+  }
+  if (recursive && e == ENOENT) {
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+      Status parent = make_dirs(path.substr(0, slash), true);
+      if (!parent) return parent;
+      if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return ok_status();
+      return error(failed("mkdir", path, errno));
+    }
+  }
+  return error(failed("mkdir", path, e));
+}
+
+bool option_flag(const CommandArgs& args, const char* name) {
+  if (args.is_raw_bytes || !args.value.is_object()) return false;
+  auto options = args.value.find("options");
+  if (options == args.value.end() || !options->is_object()) return false;
+  auto flag = options->find(name);
+  return flag != options->end() && flag->is_boolean() && flag->get<bool>();
+}
+
+}  // namespace
+
+std::string scope_refusal_text(std::string_view path) {
+  return "Path " + std::string(path) + " is outside the file system scope";
+}
+
+Result<std::string> FsService::scoped_path(const CommandArgs& args, const char* command) const {
+  auto path = read_text_arg(args, command, "path");
+  if (!path) return path.take_error();
+  if (!scope_.admits(*path)) return error(scope_refusal_text(*path));
+  return *path;
+}
+
+bool FsService::handle(PluginRequest& request) {
+  const std::string& c = request.command;
+  Answer answer;
+  if (c == "exists") {
+    answer = exists(request.args);
+  } else if (c == "mkdir") {
+    answer = mkdir(request.args);
+  } else if (c == "read_dir") {
+    answer = read_dir(request.args);
+  } else if (c == "read_file") {
+    answer = read_file(request.args, false);
+  } else if (c == "read_text_file") {
+    answer = read_file(request.args, true);
+  } else if (c == "write_file") {
+    answer = write_file(request.args);
+  } else {
+    return false;
+  }
+  request.respond(std::move(answer));
+  return true;
+}
+
+Answer FsService::exists(const CommandArgs& args) const {
+  auto path = scoped_path(args, "exists");
+  if (!path) return failure(path.error());
+  struct stat st {};
+  return success(Json(::lstat(path->c_str(), &st) == 0));
+}
+
+Answer FsService::mkdir(const CommandArgs& args) const {
+  auto path = scoped_path(args, "mkdir");
+  if (!path) return failure(path.error());
+  Status made = make_dirs(*path, option_flag(args, "recursive"));
+  return made ? success_null() : failure(made.error());
+}
+
+Answer FsService::read_dir(const CommandArgs& args) const {
+  auto path = scoped_path(args, "read_dir");
+  if (!path) return failure(path.error());
+  std::unique_ptr<DIR, decltype(&closedir)> dir(opendir(path->c_str()), &closedir);
+  if (!dir) return failure(failed("read_dir", *path, errno));
+  Json entries = Json::array();
+  while (dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    const std::string full = *path + (path->ends_with('/') ? "" : "/") + name;
+    const bool known = ::lstat(full.c_str(), &st) == 0;
+    Json item = Json::object();
+    item["name"] = velmora::to_valid_utf8(name);
+    item["isDirectory"] = known && S_ISDIR(st.st_mode);
+    item["isFile"] = known && S_ISREG(st.st_mode);
+    item["isSymlink"] = known && S_ISLNK(st.st_mode);
+    entries.push_back(std::move(item));
+  }
+  return success_json(json_text(entries));
+}
+
+Answer FsService::read_file(const CommandArgs& args, bool as_text) const {
+  auto path = scoped_path(args, as_text ? "read_text_file" : "read_file");
+  if (!path) return failure(path.error());
+  auto bytes = read_whole(*path);
+  if (!bytes) return failure(bytes.error());
+  if (as_text) {
+    const std::string text(bytes->begin(), bytes->end());
+    return success_json(json_text(Json(velmora::to_valid_utf8(text))));
+  }
+  return success_json(velmora::byte_array_json(bytes->data(), bytes->size()));
+}
+
+Answer FsService::write_file(const CommandArgs& args) const {
+  auto path = scoped_path(args, "write_file");
+  if (!path) return failure(path.error());
+  auto data = read_byte_array_arg(args, "write_file", "data");
+  if (!data) return failure(data.error());
+  const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return failure(failed("write", *path, errno));
+  size_t written = 0;
+  while (written < data->size()) {
+    const ssize_t n = ::write(fd, data->data() + written, data->size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      return failure(failed("write", *path, e));
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) return failure(failed("write", *path, errno));
+  return success_null();
+}
+
+}  // namespace velmora::shell

@@ -1,0 +1,180 @@
+// read_bytes, write_bytes and debug_log on real files in a temporary folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "host_test_support.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::call_host;
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+void expect_success(const Answer& answer, const std::string& json_text) {
+  EXPECT_TRUE(answer.ok) << answer.text;
+  EXPECT_EQ(answer.text, json_text);
+}
+
+void expect_failure(const Answer& answer, const std::string& text) {
+  EXPECT_FALSE(answer.ok) << answer.text;
+  EXPECT_EQ(answer.text, text);
+}
+
+std::string all_byte_values() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+  return bytes;
+}
+
+TEST(ReadBytes, AnswersTheWholeFileAsNumbers) {
+  TempFolder dir;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "[]"},
+      {std::string("\x00\x01\x09\x0a\x63\x64\xff", 7), "[0,1,9,10,99,100,255]"},
+  };
+  for (const auto& [content, json_text] : cases) {
+    write_file(dir / "f.bin", content);
+    expect_success(call_host("read_bytes", {{"path", dir / "f.bin"}}), json_text);
+  }
+}
+
+TEST(ReadBytes, ReadsFilesLargerThanOneChunk) {
+  TempFolder dir;
+  std::string content;
+  for (int i = 0; i < 300000; ++i) content.push_back(static_cast<char>((i * 7 + i / 256) & 0xFF));
+  write_file(dir / "big.webp", content);
+  const Answer answer = call_host("read_bytes", {{"path", dir / "big.webp"}});
+  ASSERT_TRUE(answer.ok) << answer.text.substr(0, 200);
+  const Json bytes = Json::parse(answer.text);
+  ASSERT_EQ(bytes.size(), content.size());
+  for (size_t i = 0; i < content.size(); ++i) {
+    ASSERT_EQ(bytes[i].get<int>(), static_cast<unsigned char>(content[i])) << "byte " << i;
+  }
+}
+
+TEST(ReadBytes, PutsTheCommandAndThePathAsReceivedBeforeTheSystemText) {
+  TempFolder dir;
+  fs::create_directory(dir / "sub");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {dir / "missing.bin", "No such file or directory (os error 2)"},
+      {dir / "no-folder/x.bin", "No such file or directory (os error 2)"},
+      {dir / "sub", "Is a directory (os error 21)"},
+      {"", "No such file or directory (os error 2)"},
+  };
+  for (const auto& [path, system_text] : cases) {
+    expect_failure(call_host("read_bytes", {{"path", path}}), "read " + path + ": " + system_text);
+  }
+}
+
+TEST(WriteBytes, CreatesMissingFoldersAndTheFile) {
+  TempFolder dir;
+  const std::string path = dir / "reports/2024/event.pdf";
+  const Json bytes = Json::array({37, 80, 68, 70, 0, 255});
+  expect_success(call_host("write_bytes", {{"path", path}, {"bytes", bytes}}), "null");
+  EXPECT_EQ(read_file(path), std::string("%PDF\x00\xff", 6));
+}
+
+TEST(WriteBytes, ReplacesTheWholeContentOfAnExistingFile) {
+  TempFolder dir;
+  const std::string path = dir / "report.csv";
+  write_file(path, "a much longer earlier content\n");
+  expect_success(call_host("write_bytes", {{"path", path}, {"bytes", Json::array({79, 75})}}), "null");
+  EXPECT_EQ(read_file(path), "OK");
+  expect_success(call_host("write_bytes", {{"path", path}, {"bytes", Json::array()}}), "null");
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_EQ(fs::file_size(path), 0u);
+}
+
+TEST(WriteBytes, RoundTripsEveryByteValueThroughReadBytes) {
+  TempFolder dir;
+  const std::string path = dir / "all.bin";
+  const std::string content = all_byte_values();
+  Json bytes = Json::array();
+  for (unsigned char c : content) bytes.push_back(c);
+  expect_success(call_host("write_bytes", {{"path", path}, {"bytes", bytes}}), "null");
+  EXPECT_EQ(read_file(path), content);
+  expect_success(call_host("read_bytes", {{"path", path}}), bytes.dump());
+}
+
+TEST(WriteBytes, FailuresNameThePathAndTheSystemError) {
+  TempFolder dir;
+  write_file(dir / "plain-file", "x");
+  fs::create_directory(dir / "folder");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // The parent cannot be made; the write's own error tells.
+      {dir / "plain-file/inner.bin", "Not a directory (os error 20)"},
+      {dir / "folder", "Is a directory (os error 21)"},
+  };
+  for (const auto& [path, system_text] : cases) {
+    expect_failure(call_host("write_bytes", {{"path", path}, {"bytes", Json::array({1})}}),
+                   "write " + path + ": " + system_text);
+  }
+  EXPECT_EQ(read_file(dir / "plain-file"), "x");
+}
+
+TEST(WriteBytes, ABadArgumentWritesNothing) {
+  TempFolder dir;
+  const std::string path = dir / "new/out.bin";
+  const std::vector<std::pair<Json, std::string>> cases = {
+      {Json::array({1, 256}), "invalid value: integer `256`, expected u8"},
+      {Json("AQID"), "invalid type: string \"AQID\", expected a sequence"},
+      {Json(nullptr), "invalid type: null, expected a sequence"},
+  };
+  for (const auto& [bytes, reason] : cases) {
+    expect_failure(call_host("write_bytes", {{"path", path}, {"bytes", bytes}}),
+                   "invalid args `bytes` for command `write_bytes`: " + reason);
+  }
+  expect_failure(call_host("write_bytes", {{"path", path}}),
+                 "invalid args `bytes` for command `write_bytes`: command write_bytes missing required key bytes");
+  EXPECT_FALSE(fs::exists(dir / "new"));
+}
+
+TEST(DebugLog, AppendsOneLinePerCallInCallOrder) {
+  TempFolder dir;
+  const std::string folder = dir.path().string();
+  expect_success(call_host("debug_log", {{"folder", folder}, {"line", "2024-05-01T10:00:00Z start"}}), "null");
+  expect_success(call_host("debug_log", {{"folder", folder}, {"line", "2024-05-01T10:00:01Z Übertragung ✓"}}),
+                 "null");
+  EXPECT_EQ(read_file(dir / "brindle-debug.log"),
+            "2024-05-01T10:00:00Z start\n2024-05-01T10:00:01Z Übertragung ✓\n");
+}
+
+TEST(DebugLog, KeepsWhatTheLogAlreadyHolds) {
+  TempFolder dir;
+  write_file(dir / "brindle-debug.log", "earlier run\n");
+  expect_success(call_host("debug_log", {{"folder", dir.path().string() + "/"}, {"line", ""}}), "null");
+  expect_success(call_host("debug_log", {{"folder", dir.path().string()}, {"line", "next"}}), "null");
+  EXPECT_EQ(read_file(dir / "brindle-debug.log"), "earlier run\n\nnext\n");
+}
+
+TEST(DebugLog, NeverCreatesTheFolder) {
+  TempFolder dir;
+  write_file(dir / "a-file", "x");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {dir / "missing", "No such file or directory (os error 2)"},
+      {dir / "missing/deeper", "No such file or directory (os error 2)"},
+      {dir / "a-file", "Not a directory (os error 20)"},
+  };
+  for (const auto& [folder, text] : cases) {
+    expect_failure(call_host("debug_log", {{"folder", folder}, {"line", "x"}}), text);
+  }
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+  EXPECT_EQ(read_file(dir / "a-file"), "x");
+}
+
+TEST(DebugLog, ABadArgumentWritesNothing) {
+  TempFolder dir;
+  const Answer answer = call_host("debug_log", {{"folder", dir.path().string()}, {"line", 5}});
+  expect_failure(answer, "invalid args `line` for command `debug_log`: invalid type: integer `5`, expected a string");
+  expect_failure(call_host("debug_log", {{"folder", dir.path().string()}}),
+                 "invalid args `line` for command `debug_log`: command debug_log missing required key line");
+  EXPECT_FALSE(fs::exists(dir / "brindle-debug.log"));
+}
+
+}  // namespace
+}  // namespace velmora

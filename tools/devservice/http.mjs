@@ -1,0 +1,82 @@
+// Small helpers for answering plain Node HTTP requests.
+import { HttpError } from './store.mjs';
+
+const jsonBodyLimit = 1024 * 1024;
+
+// Bearer tokens travel in a header, never in cookies, so any page origin may call.
+export const corsHeaders = {
+  'Access-Control-Allow-Origin': '*',
+  'Access-Control-Allow-Methods': 'GET, POST, PATCH, DELETE, OPTIONS',
+  'Access-Control-Allow-Headers': 'Authorization, Content-Type',
+  'Access-Control-Max-Age': '600',
+};
+
+export function send(res, status, body, headers = {}) {
+  const payload = body == null ? '' : body;
+  res.writeHead(status, {
+    ...corsHeaders,
+    'Cache-Control': 'no-store',
+    'Content-Length': Buffer.byteLength(payload),
+    ...headers,
+  });
+  res.end(payload);
+}
+
+export function sendJson(res, status, value) {
+  send(res, status, JSON.stringify(value), { 'Content-Type': 'application/json; charset=utf-8' });
+}
+
+export function sendError(res, status, message) {
+  sendJson(res, status, { error: message });
+}
+
+// Reads the whole body, refusing more than the limit.
+export function readBody(req, limit = jsonBodyLimit) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    let size = 0;
+    let refused = false;
+    req.on('data', (chunk) => {
+      if (refused) return;
+      size += chunk.length;
+      if (size > limit) {
+        refused = true;
+        reject(new HttpError(413, 'Request body is too large.'));
+        return;
+      }
+      chunks.push(chunk);
+    });
+    req.on('end', () => {
+      if (!refused) resolve(Buffer.concat(chunks));
+    });
+    req.on('error', () => reject(new HttpError(400, 'Request body could not be read.')));
+  });
+}
+
+// A JSON object body; an empty body reads as {}.
+export async function readJsonObject(req) {
+  const raw = (await readBody(req)).toString('utf8');
+  if (raw.trim() === '') return {};
+  let value;
+  try {
+    value = JSON.parse(raw);
+  } catch {
+    throw new HttpError(400, 'Request body is not valid JSON.');
+  }
+  if (value === null || typeof value !== 'object' || Array.isArray(value)) {
+    throw new HttpError(400, 'Request body must be a JSON object.');
+  }
+  return value;
+}
+
+// Lets the client finish sending, then answers: a client still writing its body when the
+// answer comes may see a reset connection instead of the answer.
+export function drainThen(req, answer) {
+  if (req.readableEnded) {
+    answer();
+    return;
+  }
+  req.on('end', answer);
+  req.on('error', () => undefined);
+  req.resume();
+}

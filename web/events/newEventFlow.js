@@ -1,0 +1,135 @@
+// The New Event upload flow as one awaited sequence. It talks to the screen only through
+// `hooks`, so it runs on unchanged (and still reaches `onDone`) after the screen is gone.
+import {
+  api,
+  compressCover,
+  compressEvent,
+  debugLog,
+  deleteTemp,
+  onCompressProgress,
+  toast,
+  uploadTempFiles,
+} from '../services/index.js';
+import {
+  PHASES,
+  compressionPresets,
+  debugLine,
+  flowErrorText,
+  plainErrorString,
+} from './newEventRules.js';
+
+export const COVER_FILE = 'cover.webp';
+const UPLOAD_LOG_EVERY = 25;
+
+// Milestone logger for one originals folder: the debug log is never awaited, so logging
+// cannot slow the flow or fail it.
+export function makeFlowLogger(folder) {
+  return (text) => {
+    try {
+      Promise.resolve(debugLog(folder, debugLine(text))).catch(() => {});
+    } catch {
+      // a broken log must not reach the flow
+    }
+    console.log('[brn]', text);
+  };
+}
+
+// Wraps an unsubscribe function so that the flow and the screen may both call it safely.
+function releaseOnce(remove) {
+  let released = false;
+  return () => {
+    if (released) return;
+    released = true;
+    try {
+      Promise.resolve(remove()).catch(() => {});
+    } catch {
+      // removal failures change nothing for the user
+    }
+  };
+}
+
+async function eventExists(slug) {
+  try {
+    await api.getEvent(slug);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Runs one flow. `run` holds the values frozen at the start: folder, slug, coverPath, body.
+ * `hooks`: setPhase(phase), setProgress(record), holdListener(release | null),
+ * showError(text), onDone(slug). Resolves true when the event was finished, false after the
+ * failure path; never rejects.
+ */
+export async function runNewEventFlow(run, hooks) {
+  const { folder, slug, coverPath, body } = run;
+  const log = makeFlowLogger(folder);
+  log(`start slug=${slug}`);
+  try {
+    if (await eventExists(slug)) {
+      log('event exists (resume)');
+    } else {
+      await api.createEvent(body);
+      log('event created');
+    }
+
+    hooks.setPhase(PHASES.compress);
+    const release = releaseOnce(await onCompressProgress((payload) => hooks.setProgress(payload)));
+    hooks.holdListener(release);
+    let compressed;
+    try {
+      compressed = await compressEvent(folder, compressionPresets);
+    } finally {
+      hooks.holdListener(null);
+      release();
+    }
+    log(`compressed photos=${compressed.total} files=${compressed.relpaths.length}`);
+    const files = [...compressed.relpaths];
+
+    let coverMade = false;
+    if (coverPath) {
+      try {
+        files.push(await compressCover(folder, coverPath));
+        coverMade = true;
+        log('cover compressed');
+      } catch (failure) {
+        log(`cover skipped: ${plainErrorString(failure)}`);
+      }
+    }
+
+    hooks.setPhase(PHASES.upload);
+    hooks.setProgress({ done: 0, total: files.length, album: '' });
+    await uploadTempFiles(folder, files, slug, {
+      onProgress: (progress) => {
+        hooks.setProgress(progress);
+        if (progress.done % UPLOAD_LOG_EVERY === 0) log(`uploaded ${progress.done}/${progress.total}`);
+      },
+    });
+    log('upload complete');
+
+    hooks.setPhase(PHASES.finalize);
+    await api.finalize(slug);
+    if (coverMade) {
+      try {
+        await api.updateEvent(slug, { coverImage: COVER_FILE });
+        log('cover set');
+      } catch (failure) {
+        log(`cover set failed: ${plainErrorString(failure)}`);
+      }
+    }
+    await deleteTemp(folder);
+    log('finalized + temp deleted');
+  } catch (failure) {
+    const text = flowErrorText(failure);
+    log(`ERROR: ${text}`);
+    hooks.showError(text);
+    toast.error(text);
+    hooks.setPhase(PHASES.idle);
+    return false;
+  }
+  hooks.setPhase(PHASES.done);
+  hooks.onDone(slug);
+  return true;
+}

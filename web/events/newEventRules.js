@@ -1,0 +1,99 @@
+// Pure rules of the New Event screen: limits, checks, texts. No service calls here.
+
+export const DEFAULT_PHOTO_LIMIT = 1000;
+
+// Sizes and qualities handed to the host's compression job.
+export const compressionPresets = Object.freeze({ thumbW: 400, thumbQ: 74, viewW: 1400, viewQ: 83 });
+
+export const PHASES = Object.freeze({
+  idle: 'idle',
+  compress: 'compress',
+  upload: 'upload',
+  finalize: 'finalize',
+  done: 'done',
+});
+
+export function photoLimit(meInfo) {
+  const limit = meInfo && meInfo.maxPhotosPerEvent;
+  return limit ? limit : DEFAULT_PHOTO_LIMIT;
+}
+
+export function isBusy(phase) {
+  return phase !== PHASES.idle && phase !== PHASES.done;
+}
+
+export function progressPercent(progress) {
+  if (!progress || !progress.total) return 0;
+  return Math.round((progress.done / progress.total) * 100);
+}
+
+export function progressHeading(phase) {
+  if (phase === PHASES.compress) return 'Preparing (compressing to WebP)…';
+  if (phase === PHASES.upload) return 'Uploading to server…';
+  return 'Finishing…';
+}
+
+export function progressLine(progress) {
+  let line = `${progress.done} / ${progress.total}`;
+  if (progress.album) line += ` · ${progress.album}`;
+  return `${line} · ${progressPercent(progress)}%`;
+}
+
+export function scanSummary(scan) {
+  const line = `${scan.total} photos across ${scan.albums.length} album(s)`;
+  return scan.has_temp ? `${line} · previous attempt found (will resume)` : line;
+}
+
+// Checks after a successful scan; the first that applies wins. Null when the folder is fine.
+export function scanProblem(scan, limit) {
+  if (scan.conflicts && scan.conflicts.length > 0) {
+    return `Folder has reserved names: ${scan.conflicts.join(', ')}. Rename them first.`;
+  }
+  if (scan.total === 0) return 'No JPEGs found in this folder (or its album subfolders).';
+  if (scan.total > limit) {
+    return `This folder has ${scan.total} photos, but your plan allows ${limit} per event. Remove some or ask your admin to raise the limit.`;
+  }
+  return null;
+}
+
+// Checks before a start; the first failing one wins. Null when the start may go on.
+export function startProblem({ title, folder, scan, limit }) {
+  if (String(title ?? '').trim() === '') return 'Enter an event title.';
+  if (!folder || !scan || scan.total === 0) return 'Pick a folder with album subfolders of JPEGs.';
+  if (scan.conflicts && scan.conflicts.length > 0) return 'Resolve reserved folder names first.';
+  if (scan.total > limit) return `This event exceeds your ${limit}-photo limit (${scan.total} found).`;
+  return null;
+}
+
+// Field order matters: the service receives the members as written here.
+export function newEventBody({ title, clientName, password, suggestedDeliveryCount, slug, mode }) {
+  return {
+    title,
+    clientName,
+    password,
+    suggestedDeliveryCount,
+    eventSlug: slug,
+    mode,
+  };
+}
+
+export function debugLine(text, now = new Date()) {
+  return `${now.toISOString()} ${text}`;
+}
+
+// Text shown and logged when the flow fails.
+export function flowErrorText(failure) {
+  if (failure && typeof failure.message === 'string' && failure.message !== '') return failure.message;
+  if (typeof failure === 'string') return failure;
+  try {
+    const json = JSON.stringify(failure);
+    return json === undefined ? String(failure) : json;
+  } catch {
+    return String(failure);
+  }
+}
+
+// Plain string form: host texts unchanged, error objects as "Name: message".
+export function plainErrorString(failure) {
+  return String(failure);
+}

@@ -1,0 +1,131 @@
+import { describe, expect, it } from 'vitest';
+import {
+  debugLine,
+  flowErrorText,
+  newEventBody,
+  photoLimit,
+  plainErrorString,
+  progressLine,
+  progressPercent,
+  scanProblem,
+  scanSummary,
+  startProblem,
+} from './newEventRules.js';
+
+const scanOf = (over = {}) => ({ albums: [{ album: 'A', count: 3 }], total: 3, has_temp: false, conflicts: [], ...over });
+
+describe('photo limit', () => {
+  it.each([
+    [undefined, 1000],
+    [null, 1000],
+    [{}, 1000],
+    [{ maxPhotosPerEvent: 0 }, 1000],
+    [{ maxPhotosPerEvent: 250 }, 250],
+  ])('meInfo %j gives %i', (meInfo, limit) => {
+    expect(photoLimit(meInfo)).toBe(limit);
+  });
+});
+
+describe('progress', () => {
+  it.each([
+    [{ done: 0, total: 0 }, 0],
+    [{ done: 5, total: 0 }, 0],
+    [{ done: 1, total: 8 }, 13], // 12.5 rounds up
+    [{ done: 1, total: 3 }, 33],
+    [{ done: 2, total: 3 }, 67],
+    [{ done: 61, total: 61 }, 100],
+  ])('%j is %i percent', (progress, percent) => {
+    expect(progressPercent(progress)).toBe(percent);
+  });
+
+  it.each([
+    [{ done: 3, total: 10, album: 'Ceremony' }, '3 / 10 · Ceremony · 30%'],
+    [{ done: 3, total: 10, album: '' }, '3 / 10 · 30%'],
+    [{ done: 7, total: 61, current: 'A/x_view.webp' }, '7 / 61 · 11%'],
+  ])('line for %j', (progress, line) => {
+    expect(progressLine(progress)).toBe(line);
+  });
+});
+
+describe('scan summary and checks', () => {
+  it.each([
+    [scanOf(), '3 photos across 1 album(s)'],
+    [scanOf({ has_temp: true }), '3 photos across 1 album(s) · previous attempt found (will resume)'],
+    [scanOf({ albums: [], total: 0 }), '0 photos across 0 album(s)'],
+  ])('summary of %j', (scan, text) => {
+    expect(scanSummary(scan)).toBe(text);
+  });
+
+  it.each([
+    ['fine', scanOf(), 10, null],
+    ['reserved names first, in the host order', scanOf({ conflicts: ['previews', 'deleted'], total: 0 }), 10,
+      'Folder has reserved names: previews, deleted. Rename them first.'],
+    ['no photos', scanOf({ albums: [], total: 0 }), 10, 'No JPEGs found in this folder (or its album subfolders).'],
+    ['exactly the limit', scanOf({ total: 10 }), 10, null],
+    ['one above the limit', scanOf({ total: 11 }), 10,
+      'This folder has 11 photos, but your plan allows 10 per event. Remove some or ask your admin to raise the limit.'],
+  ])('%s', (_name, scan, limit, message) => {
+    expect(scanProblem(scan, limit)).toBe(message);
+  });
+});
+
+describe('start validation', () => {
+  const ready = { title: 'Ann & Bo', folder: '/p', scan: scanOf(), limit: 10 };
+  it.each([
+    ['ready', {}, null],
+    ['blank title', { title: '  \t ' }, 'Enter an event title.'],
+    ['title is checked before the folder', { title: '', folder: '' }, 'Enter an event title.'],
+    ['no folder', { folder: '' }, 'Pick a folder with album subfolders of JPEGs.'],
+    ['no scan result', { scan: null }, 'Pick a folder with album subfolders of JPEGs.'],
+    ['no photos', { scan: scanOf({ total: 0 }) }, 'Pick a folder with album subfolders of JPEGs.'],
+    ['reserved names', { scan: scanOf({ conflicts: ['previews'] }) }, 'Resolve reserved folder names first.'],
+    ['above the limit', { scan: scanOf({ total: 11 }) }, 'This event exceeds your 10-photo limit (11 found).'],
+    ['exactly the limit', { scan: scanOf({ total: 10 }) }, null],
+  ])('%s', (_name, over, message) => {
+    expect(startProblem({ ...ready, ...over })).toBe(message);
+  });
+});
+
+describe('creation body', () => {
+  it('keeps the title untrimmed and the fields in the service order', () => {
+    const body = newEventBody({
+      mode: 'sharing',
+      slug: 'ann-bo',
+      suggestedDeliveryCount: 0,
+      password: 'abc234',
+      clientName: 'Ann',
+      title: ' Ann & Bo ',
+    });
+    expect(JSON.stringify(body)).toBe(
+      '{"title":" Ann & Bo ","clientName":"Ann","password":"abc234","suggestedDeliveryCount":0,"eventSlug":"ann-bo","mode":"sharing"}',
+    );
+  });
+});
+
+describe('log and error texts', () => {
+  it('prefixes a UTC timestamp with milliseconds', () => {
+    expect(debugLine('start slug=x', new Date(Date.UTC(2024, 0, 2, 3, 4, 5, 6)))).toBe(
+      '2024-01-02T03:04:05.006Z start slug=x',
+    );
+    expect(debugLine('x').split(' ')[0]).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  });
+
+  it.each([
+    ['an error message', new Error('Request failed (500)'), 'Request failed (500)'],
+    ['a host text', 'read /p/__brindle_temp/a.webp: No such file or directory (os error 2)',
+      'read /p/__brindle_temp/a.webp: No such file or directory (os error 2)'],
+    ['an error without message falls to JSON', Object.assign(new Error(''), { code: 7 }), '{"code":7}'],
+    ['a plain object', { status: 500 }, '{"status":500}'],
+    ['an empty message on a plain object', { message: '', x: 1 }, '{"message":"","x":1}'],
+  ])('flow error text of %s', (_name, failure, text) => {
+    expect(flowErrorText(failure)).toBe(text);
+  });
+
+  it.each([
+    ['a host text unchanged', 'Unsupported image format', 'Unsupported image format'],
+    ['an error object as name and message', new Error('boom'), 'Error: boom'],
+    ['a type error keeps its name', new TypeError('x is undefined'), 'TypeError: x is undefined'],
+  ])('plain string form of %s', (_name, failure, text) => {
+    expect(plainErrorString(failure)).toBe(text);
+  });
+});
