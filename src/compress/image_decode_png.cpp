@@ -90,6 +90,22 @@ Outcome run_decoder(PngDecode& decode) {
   png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
   png_read_info(png, info);
 
+  // The layout the transforms below give, known before libpng sizes its
+  // own row buffers from it.
+  const int stored_type = png_get_color_type(png, info);
+  const bool keyed = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  const int stored_depth = png_get_bit_depth(png, info);
+  const int expanded_depth = stored_depth == 16 && stored_type != PNG_COLOR_TYPE_PALETTE ? 16 : 8;
+  int expanded_type = stored_type;
+  if (stored_type == PNG_COLOR_TYPE_PALETTE) expanded_type = PNG_COLOR_TYPE_RGB;
+  if (keyed && expanded_type == PNG_COLOR_TYPE_GRAY) expanded_type = PNG_COLOR_TYPE_GRAY_ALPHA;
+  if (keyed && expanded_type == PNG_COLOR_TYPE_RGB) expanded_type = PNG_COLOR_TYPE_RGB_ALPHA;
+  const std::optional<PixelLayout> expected = layout_of(expanded_type, expanded_depth);
+  if (!expected) png_error(png, "unsupported colour type or bit depth");
+  if (decoded_size(png_get_image_width(png, info), png_get_image_height(png, info), *expected) > kDecodedSizeLimit) {
+    return Outcome::TooLarge;
+  }
+
   png_set_expand(png);
   if (png_get_bit_depth(png, info) == 16 && std::endian::native == std::endian::little) png_set_swap(png);
   png_set_interlace_handling(png);
@@ -98,8 +114,7 @@ Outcome run_decoder(PngDecode& decode) {
   const uint32_t width = png_get_image_width(png, info);
   const uint32_t height = png_get_image_height(png, info);
   const std::optional<PixelLayout> layout = layout_of(png_get_color_type(png, info), png_get_bit_depth(png, info));
-  if (!layout) png_error(png, "unsupported colour type or bit depth");
-  if (decoded_size(width, height, *layout) > kDecodedSizeLimit) return Outcome::TooLarge;
+  if (!layout || *layout != *expected) png_error(png, "unsupported colour type or bit depth");
   const size_t stride = size_t{width} * bytes_per_pixel(*layout);
   if (png_get_rowbytes(png, info) != stride) png_error(png, "unexpected row size");
 

@@ -17,19 +17,29 @@ const uint8_t* bytes_of(const DecodedImage& image) {
                                           : image.samples8.data();
 }
 
-// Orientations 2 to 4 keep the size: each target row is a source row, maybe
-// taken from the bottom, maybe reversed.
 template <size_t Bpp>
-void copy_rows(const uint8_t* src, uint8_t* dst, uint32_t w, uint32_t h, bool mirror_x, bool mirror_y) {
+inline void swap_pixels(uint8_t* a, uint8_t* b) {
+  uint8_t t[Bpp];
+  std::memcpy(t, a, Bpp);
+  std::memcpy(a, b, Bpp);
+  std::memcpy(b, t, Bpp);
+}
+
+// Orientations 2 to 4 keep the size and are done in place: rows swapped top
+// for bottom, pixels swapped left for right.
+template <size_t Bpp>
+void mirror_in_place(uint8_t* data, uint32_t w, uint32_t h, bool mirror_x, bool mirror_y) {
   const size_t stride = size_t{w} * Bpp;
-  for (uint32_t v = 0; v < h; ++v) {
-    const uint8_t* row = src + stride * (mirror_y ? h - 1 - v : v);
-    uint8_t* out = dst + stride * v;
-    if (!mirror_x) {
-      std::memcpy(out, row, stride);
-      continue;
+  if (mirror_y) {
+    for (uint32_t top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
+      std::swap_ranges(data + stride * top, data + stride * (top + 1), data + stride * bottom);
     }
-    for (uint32_t u = 0; u < w; ++u) std::memcpy(out + size_t{u} * Bpp, row + size_t{w - 1 - u} * Bpp, Bpp);
+  }
+  if (mirror_x) {
+    for (uint32_t v = 0; v < h; ++v) {
+      uint8_t* row = data + stride * v;
+      for (uint32_t l = 0, r = w - 1; l < r; ++l, --r) swap_pixels<Bpp>(row + size_t{l} * Bpp, row + size_t{r} * Bpp);
+    }
   }
 }
 
@@ -59,18 +69,44 @@ void copy_transposed(const uint8_t* src, uint8_t* dst, uint32_t w, uint32_t h, b
 }
 
 template <size_t Bpp>
-void remap(const uint8_t* src, uint8_t* dst, uint32_t w, uint32_t h, uint32_t orientation) {
+void mirror(uint8_t* data, uint32_t w, uint32_t h, uint32_t orientation) {
+  mirror_in_place<Bpp>(data, w, h, orientation != 4, orientation != 2);
+}
+
+template <size_t Bpp>
+void transpose(const uint8_t* src, uint8_t* dst, uint32_t w, uint32_t h, uint32_t orientation) {
   switch (orientation) {
-    case 2: copy_rows<Bpp>(src, dst, w, h, true, false); break;
-    case 3: copy_rows<Bpp>(src, dst, w, h, true, true); break;
-    case 4: copy_rows<Bpp>(src, dst, w, h, false, true); break;
     case 5: copy_transposed<Bpp>(src, dst, w, h, false, false); break;  // (x, y) -> (y, x)
     case 6: copy_transposed<Bpp>(src, dst, w, h, false, true); break;   // (x, y) -> (H-1-y, x)
     case 7: copy_transposed<Bpp>(src, dst, w, h, true, true); break;    // (x, y) -> (H-1-y, W-1-x)
-    case 8: copy_transposed<Bpp>(src, dst, w, h, true, false); break;   // (x, y) -> (y, W-1-x)
+    default: copy_transposed<Bpp>(src, dst, w, h, true, false); break;  // 8: (x, y) -> (y, W-1-x)
+  }
+}
+
+template <template <size_t> class Op, typename... Args>
+void by_pixel_size(uint32_t bpp, Args... args) {
+  switch (bpp) {
+    case 1: Op<1>::run(args...); break;
+    case 2: Op<2>::run(args...); break;
+    case 3: Op<3>::run(args...); break;
+    case 4: Op<4>::run(args...); break;
+    case 6: Op<6>::run(args...); break;
+    case 8: Op<8>::run(args...); break;
     default: break;
   }
 }
+
+template <size_t Bpp>
+struct Mirror {
+  static void run(uint8_t* data, uint32_t w, uint32_t h, uint32_t o) { mirror<Bpp>(data, w, h, o); }
+};
+
+template <size_t Bpp>
+struct Transpose {
+  static void run(const uint8_t* src, uint8_t* dst, uint32_t w, uint32_t h, uint32_t o) {
+    transpose<Bpp>(src, dst, w, h, o);
+  }
+};
 
 }  // namespace
 
@@ -86,18 +122,14 @@ DecodedImage apply_orientation(DecodedImage image, uint32_t orientation) {
     if (swaps) std::swap(image.width, image.height);
     return image;
   }
-  DecodedImage turned = imaging::make_image(swaps ? h : w, swaps ? w : h, image.layout);
-  const uint8_t* src = bytes_of(static_cast<const DecodedImage&>(image));
-  uint8_t* dst = bytes_of(turned);
-  switch (bytes_per_pixel(image.layout)) {
-    case 1: remap<1>(src, dst, w, h, orientation); break;
-    case 2: remap<2>(src, dst, w, h, orientation); break;
-    case 3: remap<3>(src, dst, w, h, orientation); break;
-    case 4: remap<4>(src, dst, w, h, orientation); break;
-    case 6: remap<6>(src, dst, w, h, orientation); break;
-    case 8: remap<8>(src, dst, w, h, orientation); break;
-    default: break;
+  const uint32_t bpp = bytes_per_pixel(image.layout);
+  if (!swaps) {
+    by_pixel_size<Mirror>(bpp, bytes_of(image), w, h, orientation);
+    return image;
   }
+  DecodedImage turned = imaging::make_image(h, w, image.layout);
+  by_pixel_size<Transpose>(bpp, bytes_of(static_cast<const DecodedImage&>(image)), bytes_of(turned), w, h,
+                           orientation);
   return turned;
 }
 

@@ -2,8 +2,10 @@
 // image, then rows. Filter weights are computed once per target row and column.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
 #include "compress/image_internal.h"
 #include "compress/image_pipeline.h"
@@ -65,44 +67,77 @@ Taps make_taps(uint32_t n, uint32_t n_target) {
   return taps;
 }
 
-// acc[k] += w * src[k]; the vertical pass's inner loop, written to vectorise.
-template <typename T>
-inline void add_weighted(float* __restrict acc, const T* __restrict src, float w, size_t n) {
-  for (size_t k = 0; k < n; ++k) acc[k] += w * static_cast<float>(src[k]);
-}
+// The column pass's inner loop: acc[k] += w0 * s0[k] + ... for up to four
+// source rows at once, eight samples at a time in vector registers.
+using Floats8 = float __attribute__((vector_size(32)));
+using Bytes8 = uint8_t __attribute__((vector_size(8)));
+using Shorts8 = uint16_t __attribute__((vector_size(16)));
 
-__attribute__((target_clones("avx2", "default"))) void add_weighted_u8(float* __restrict acc,
-                                                                       const uint8_t* __restrict src, float w,
-                                                                       size_t n) {
-  add_weighted(acc, src, w, n);
-}
-
-__attribute__((target_clones("avx2", "default"))) void add_weighted_u16(float* __restrict acc,
-                                                                        const uint16_t* __restrict src, float w,
-                                                                        size_t n) {
-  add_weighted(acc, src, w, n);
-}
-
-inline void add_weighted_row(float* acc, const uint8_t* src, float w, size_t n) { add_weighted_u8(acc, src, w, n); }
-inline void add_weighted_row(float* acc, const uint16_t* src, float w, size_t n) { add_weighted_u16(acc, src, w, n); }
-
-// Columns: source rows of `row_len` samples, `taps` over the rows.
-template <typename T>
-std::vector<float> resample_columns(const T* src, size_t row_len, const Taps& taps) {
-  constexpr size_t kStrip = 2048;  // keeps the accumulator strip in the first-level cache
-  const size_t rows = taps.first.size();
-  std::vector<float> out(rows * row_len, 0.0f);
-  for (size_t i = 0; i < rows; ++i) {
-    float* acc_row = out.data() + i * row_len;
-    const float* w = taps.weights.data() + taps.offset[i];
-    for (size_t x0 = 0; x0 < row_len; x0 += kStrip) {
-      const size_t n = std::min(kStrip, row_len - x0);
-      for (uint32_t k = 0; k < taps.count[i]; ++k) {
-        add_weighted_row(acc_row + x0, src + (taps.first[i] + k) * row_len + x0, w[k], n);
-      }
+template <typename T, int Rows>
+[[gnu::always_inline]] inline void add_weighted(float* __restrict acc, const T* const* rows, const float* w, size_t n) {
+  using Samples8 = std::conditional_t<sizeof(T) == 1, Bytes8, Shorts8>;
+  Floats8 wv[Rows];
+  for (int r = 0; r < Rows; ++r) wv[r] = Floats8{} + w[r];
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    Floats8 a;
+    std::memcpy(&a, acc + k, sizeof a);
+    for (int r = 0; r < Rows; ++r) {
+      Samples8 v;
+      std::memcpy(&v, rows[r] + k, sizeof v);
+      a += wv[r] * __builtin_convertvector(v, Floats8);
     }
+    std::memcpy(acc + k, &a, sizeof a);
   }
-  return out;
+  for (; k < n; ++k) {
+    float a = acc[k];
+    for (int r = 0; r < Rows; ++r) a += w[r] * static_cast<float>(rows[r][k]);
+    acc[k] = a;
+  }
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void add_weighted_rows(float* acc, const T* const* rows, const float* w, uint32_t count, size_t n) {
+  uint32_t r = 0;
+  for (; r + 4 <= count; r += 4) add_weighted<T, 4>(acc, rows + r, w + r, n);
+  for (; r < count; ++r) add_weighted<T, 1>(acc, rows + r, w + r, n);
+}
+
+__attribute__((target_clones("avx2", "default"))) void add_weighted_rows_u8(float* acc, const uint8_t* const* rows,
+                                                                          const float* w, uint32_t count,
+                                                                          size_t n) {
+  add_weighted_rows(acc, rows, w, count, n);
+}
+
+__attribute__((target_clones("avx2", "default"))) void add_weighted_rows_u16(float* acc,
+                                                                           const uint16_t* const* rows,
+                                                                           const float* w, uint32_t count,
+                                                                           size_t n) {
+  add_weighted_rows(acc, rows, w, count, n);
+}
+
+inline void add_weighted_rows_of(float* acc, const uint8_t* const* rows, const float* w, uint32_t count, size_t n) {
+  add_weighted_rows_u8(acc, rows, w, count, n);
+}
+inline void add_weighted_rows_of(float* acc, const uint16_t* const* rows, const float* w, uint32_t count, size_t n) {
+  add_weighted_rows_u16(acc, rows, w, count, n);
+}
+
+// Target row i of the column pass: a weighted sum of source rows of
+// `row_len` samples, in strips that keep the accumulator in the first-level cache.
+template <typename T>
+void resample_column_row(const T* src, size_t row_len, const Taps& taps, size_t i, float* acc,
+                         std::vector<const T*>& rows) {
+  constexpr size_t kStrip = 2048;
+  std::fill(acc, acc + row_len, 0.0f);
+  const float* w = taps.weights.data() + taps.offset[i];
+  const uint32_t count = taps.count[i];
+  rows.resize(count);
+  for (size_t x0 = 0; x0 < row_len; x0 += kStrip) {
+    const size_t n = std::min(kStrip, row_len - x0);
+    for (uint32_t k = 0; k < count; ++k) rows[k] = src + (taps.first[i] + k) * row_len + x0;
+    add_weighted_rows_of(acc + x0, rows.data(), w, count, n);
+  }
 }
 
 template <typename T>
@@ -113,44 +148,56 @@ inline T to_sample(float v) {
   return static_cast<T>(v + 0.5f);
 }
 
-// Rows: each of `rows` float rows of `width` pixels of C channels into T rows.
+// One row of the row pass: a float row of C-channel pixels into T samples.
+// A pixel's channels are summed together in one vector register.
+using Floats4 = float __attribute__((vector_size(16)));
+
 template <typename T, uint32_t C>
-void resample_rows(const float* src, uint32_t width, size_t rows, const Taps& taps, T* dst) {
+void resample_row(const float* row, const Taps& taps, T* out) {
   const size_t out_width = taps.first.size();
-  for (size_t y = 0; y < rows; ++y) {
-    const float* row = src + y * size_t{width} * C;
-    T* out = dst + y * out_width * C;
-    for (size_t i = 0; i < out_width; ++i) {
-      const float* w = taps.weights.data() + taps.offset[i];
-      const float* px = row + size_t{taps.first[i]} * C;
-      float acc[C] = {};
-      for (uint32_t k = 0; k < taps.count[i]; ++k, px += C) {
-        for (uint32_t c = 0; c < C; ++c) acc[c] += w[k] * px[c];
-      }
-      for (uint32_t c = 0; c < C; ++c) out[i * C + c] = to_sample<T>(acc[c]);
+  for (size_t i = 0; i < out_width; ++i) {
+    const float* w = taps.weights.data() + taps.offset[i];
+    const float* px = row + size_t{taps.first[i]} * C;
+    Floats4 acc{};
+    for (uint32_t k = 0; k < taps.count[i]; ++k, px += C) {
+      Floats4 v{};
+      std::memcpy(&v, px, C * sizeof(float));
+      acc += w[k] * v;
     }
+    for (uint32_t c = 0; c < C; ++c) out[i * C + c] = to_sample<T>(acc[c]);
   }
 }
 
+// Columns first, then rows. Each row of the float intermediate image is passed
+// on to the row pass as soon as it is made, so the intermediate never exists
+// whole: the result is the same, without a second image-sized allocation.
 template <typename T>
 void resample(const T* src, uint32_t w, uint32_t h, uint32_t channels, uint32_t new_w, uint32_t new_h, T* dst) {
   const size_t row_len = size_t{w} * channels;
-  std::vector<float> columns;
-  if (new_h == h) {
-    columns.assign(src, src + row_len * h);
-  } else {
-    columns = resample_columns(src, row_len, make_taps(h, new_h));
-  }
-  if (new_w == w) {
-    for (size_t k = 0; k < columns.size(); ++k) dst[k] = to_sample<T>(columns[k]);
-    return;
-  }
-  const Taps taps = make_taps(w, new_w);
-  switch (channels) {
-    case 1: resample_rows<T, 1>(columns.data(), w, new_h, taps, dst); break;
-    case 2: resample_rows<T, 2>(columns.data(), w, new_h, taps, dst); break;
-    case 3: resample_rows<T, 3>(columns.data(), w, new_h, taps, dst); break;
-    default: resample_rows<T, 4>(columns.data(), w, new_h, taps, dst); break;
+  const size_t out_len = size_t{new_w} * channels;
+  const bool columns_change = new_h != h;
+  const bool rows_change = new_w != w;
+  const Taps column_taps = columns_change ? make_taps(h, new_h) : Taps{};
+  const Taps row_taps = rows_change ? make_taps(w, new_w) : Taps{};
+  std::vector<float> row(row_len);
+  std::vector<const T*> source_rows;
+  for (size_t y = 0; y < new_h; ++y) {
+    if (columns_change) {
+      resample_column_row(src, row_len, column_taps, y, row.data(), source_rows);
+    } else {
+      std::copy(src + y * row_len, src + (y + 1) * row_len, row.begin());
+    }
+    T* out = dst + y * out_len;
+    if (!rows_change) {
+      for (size_t k = 0; k < row_len; ++k) out[k] = to_sample<T>(row[k]);
+      continue;
+    }
+    switch (channels) {
+      case 1: resample_row<T, 1>(row.data(), row_taps, out); break;
+      case 2: resample_row<T, 2>(row.data(), row_taps, out); break;
+      case 3: resample_row<T, 3>(row.data(), row_taps, out); break;
+      default: resample_row<T, 4>(row.data(), row_taps, out); break;
+    }
   }
 }
 

@@ -52,36 +52,52 @@ void CsvRecordReader::skip_byte_order_mark() {
   }
 }
 
-void CsvRecordReader::consume_record_end(int c) {
-  advance();
-  if (c == '\r' && peek() == '\n') advance();
+// Copies the bytes before the first of `stops` in the buffer to the field.
+void CsvRecordReader::take_until(std::string& field, const bool (&stops)[256]) {
+  const char* from = buffer_.data() + begin_;
+  const char* end = buffer_.data() + end_;
+  const char* p = from;
+  while (p < end && !stops[static_cast<unsigned char>(*p)]) ++p;
+  field.append(from, p);
+  begin_ += static_cast<size_t>(p - from);
+  position_.byte += static_cast<uint64_t>(p - from);
 }
+
+namespace {
+constexpr auto stop_table(std::initializer_list<unsigned char> bytes) {
+  struct Table {
+    bool stops[256] = {};
+  } table;
+  for (unsigned char b : bytes) table.stops[b] = true;
+  return table;
+}
+constexpr auto kUnquotedStops = stop_table({',', '\n', '\r'});
+constexpr auto kQuotedStops = stop_table({'"', '\n'});
+}  // namespace
 
 bool CsvRecordReader::read_unquoted(std::string& field) {
   for (;;) {
+    take_until(field, kUnquotedStops.stops);
     const int c = peek();
     if (c == kEnd) return false;
-    if (c == ',') {
-      advance();
-      return true;
-    }
-    if (c == '\n' || c == '\r') {
-      consume_record_end(c);
-      return false;
-    }
-    field.push_back(static_cast<char>(c));
+    if (!kUnquotedStops.stops[c]) continue;  // the buffer ran out and was refilled
     advance();
+    if (c == ',') return true;
+    if (c == '\r' && peek() == '\n') advance();
+    return false;
   }
 }
 
 bool CsvRecordReader::read_quoted(std::string& field) {
   advance();  // the opening quote
   for (;;) {
+    take_until(field, kQuotedStops.stops);
     const int c = peek();
     if (c == kEnd) return false;
+    if (!kQuotedStops.stops[c]) continue;  // the buffer ran out and was refilled
     advance();
-    if (c != '"') {
-      field.push_back(static_cast<char>(c));
+    if (c == '\n') {
+      field.push_back('\n');  // taken one by one so that advance counts the line
       continue;
     }
     if (peek() == '"') {

@@ -39,8 +39,7 @@ class CsvRecordReader {
   bool read_field(std::string& field);
   bool read_quoted(std::string& field);
   bool read_unquoted(std::string& field);
-  // Consumes a record end whose first byte is `c` ("\r" takes a following "\n" with it).
-  void consume_record_end(int c);
+  void take_until(std::string& field, const bool (&stops)[256]);
 
   int fd_;
   std::vector<char> buffer_;

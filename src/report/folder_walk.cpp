@@ -1,5 +1,6 @@
 #include "report/folder_walk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,8 +40,27 @@ int FolderWalker::open(const std::vector<std::string_view>& components) { return
 
 int FolderWalker::create(const std::vector<std::string_view>& components) { return walk(components, true); }
 
-void FolderWalker::release_if_many() {
-  if (opened_.size() >= kMaxOpenFolders) opened_.clear();
+bool FolderWalker::release_if_many() {
+  if (opened_.size() < kMaxOpenFolders) return false;
+  opened_.clear();
+  return true;
+}
+
+const FolderNames::Names* FolderNames::of(int folder_fd) {
+  auto [it, added] = listed_.try_emplace(folder_fd);
+  if (added) {
+    const int fd = ::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (dir == nullptr && fd >= 0) ::close(fd);
+    if (dir != nullptr) {
+      Names names;
+      errno = 0;
+      while (const dirent* item = ::readdir(dir)) names.emplace(item->d_name);
+      if (errno == 0) it->second = std::move(names);
+      ::closedir(dir);
+    }
+  }
+  return it->second ? &*it->second : nullptr;
 }
 
 int FolderWalker::walk(const std::vector<std::string_view>& components, bool create) {

@@ -2,6 +2,9 @@
 // Folders beneath an originals folder, reached one component at a time without following
 // symbolic links, so a report path can never lead out of the folder through a link.
 #include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,15 +47,29 @@ class FolderWalker {
   // fails with EEXIST, as creating it would.
   int create(const std::vector<std::string_view>& components);
 
-  // Closes the kept folders when there are many. Descriptors given out before are then
-  // invalid, so call it only between two files.
-  void release_if_many();
+  // Closes the kept folders when there are many (true then). Descriptors given out before are
+  // then invalid, so call it only between two files.
+  bool release_if_many();
 
  private:
   int walk(const std::vector<std::string_view>& components, bool create);
 
   int root_;
   std::map<std::string, Fd, std::less<>> opened_;
+};
+
+// The names in folders, each folder listed once, so that looking for a name that is not there
+// costs no query of the file system. Only for commands that change nothing in the folders.
+// Keyed by descriptor: clear it whenever the walker that gave the descriptors releases them.
+class FolderNames {
+ public:
+  using Names = std::unordered_set<std::string>;
+  // Null when the folder cannot be listed.
+  const Names* of(int folder_fd);
+  void clear() { listed_.clear(); }
+
+ private:
+  std::unordered_map<int, std::optional<Names>> listed_;
 };
 
 }  // namespace velmora::report

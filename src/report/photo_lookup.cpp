@@ -44,16 +44,19 @@ std::string join_display(std::string_view folder, std::string_view relative) {
   return joined;
 }
 
-std::optional<SourcePhoto> locate_source(FolderWalker& walker, std::string_view folder, std::string_view path) {
+std::optional<SourcePhoto> locate_source(FolderWalker& walker, std::string_view folder, std::string_view path,
+                                         FolderNames* names) {
   if (!names_file_inside(path)) return std::nullopt;
   std::vector<std::string_view> segments = path_segments(path);
   const std::string_view last = segments.back();
   segments.pop_back();
   const int parent = walker.open(segments);
   if (parent < 0) return std::nullopt;
+  const FolderNames::Names* listed = names ? names->of(parent) : nullptr;
 
   for (std::string_view extension : kPhotoExtensions) {
     std::string name = with_extension(last, extension);
+    if (listed && !listed->count(name)) continue;
     struct stat info {};
     if (::fstatat(parent, name.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
     std::string relative(path.substr(0, path.size() - last.size()));

@@ -34,8 +34,10 @@ struct SourcePhoto {
 };
 
 // The first candidate that is a regular file (a symbolic link in the last place is followed
-// for that test). Folders on the way are entered only when they are real folders.
-std::optional<SourcePhoto> locate_source(FolderWalker& walker, std::string_view folder, std::string_view path);
+// for that test). Folders on the way are entered only when they are real folders. With
+// `names`, candidates missing from their folder's listing are passed over without a query.
+std::optional<SourcePhoto> locate_source(FolderWalker& walker, std::string_view folder, std::string_view path,
+                                         FolderNames* names = nullptr);
 
 // The full path of the photo of `path` inside `folder`, or none.
 std::optional<std::string> find_source_jpeg(const std::string& folder, std::string_view path);

@@ -11,11 +11,12 @@ Result<MovePreview> preview_move(const std::string& folder, const std::vector<En
   if (!root.valid()) return error(std::string(kFolderNotFoundText));
 
   FolderWalker walker(root.get());
+  FolderNames names;  // the preview changes nothing, so each folder is listed once
   std::map<std::string, uint64_t> found_per_album;
   MovePreview preview;
   for (const Entry& entry : entries) {
-    walker.release_if_many();
-    if (locate_source(walker, folder, entry.path)) {
+    if (walker.release_if_many()) names.clear();
+    if (locate_source(walker, folder, entry.path, &names)) {
       ++found_per_album[entry.album];
       ++preview.total_found;
     } else {

@@ -8,10 +8,10 @@ std::string bridge_start_script(const std::string& command_key, const std::vecto
   std::string script = R"JS((function () {
 "use strict";
 if (window.velmoraShell) return;
-var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers[CHANNEL];
+var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers[@@CHANNEL@@];
 if (!channel) return;
 var post = channel.postMessage.bind(channel);
-var key = KEY;
+var key = @@KEY@@;
 var callbacks = new Map();
 var nextCallback = 1;
 
@@ -69,8 +69,8 @@ Object.defineProperty(shell, Symbol.for("velmora.deliver"), { value: deliver });
   auto replace = [&](const std::string& marker, const std::string& value) {
     script.replace(script.find(marker), marker.size(), value);
   };
-  replace("CHANNEL", Json(kBridgeChannel).dump());
-  replace("KEY", Json(command_key).dump());
+  replace("@@CHANNEL@@", Json(kBridgeChannel).dump());
+  replace("@@KEY@@", Json(command_key).dump());
   for (const auto& part : service_scripts) {
     script += "(function () {\n" + part + "\n})();\n";
   }

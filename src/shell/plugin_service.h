@@ -7,6 +7,7 @@
 namespace velmora::shell {
 
 class ShellWindow;
+struct AppContext;
 
 struct PluginRequest {
   std::string command;  // the part after "|"
@@ -25,6 +26,8 @@ class PluginService {
   // Start-up script code for every page of the shell's own scheme. It runs inside the bridge's
   // script, before the page-side object is frozen, with `shell` (that object) and `invoke` in scope.
   virtual std::string page_script() const { return {}; }
+  // Called once the application context exists (before any window).
+  virtual void application_built(const AppContext&) {}
   // Called on the main thread once the window and its web view exist.
   virtual void window_created(ShellWindow&) {}
 };

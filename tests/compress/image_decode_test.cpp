@@ -163,7 +163,7 @@ TEST(DecodeJpeg, ColourAndGreyFilesGiveRgbAndGrey) {
                        Case{1, false, PixelLayout::L8}, Case{1, true, PixelLayout::L8}}) {
     const Bytes samples = test_images::pattern_samples(41, 23, c.components);
     const std::string path = folder.file("photo.jpg");
-    test_images::write_file(path, test_images::encode_jpeg(41, 23, c.components, samples, 98, c.progressive));
+    test_images::write_file(path, test_images::encode_jpeg(41, 23, c.components, samples, 100, c.progressive));
     Result<DecodedImage> image = open_image(path);
     ASSERT_TRUE(image) << image.error();
     EXPECT_EQ(image->width, 41u);

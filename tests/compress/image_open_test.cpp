@@ -126,10 +126,10 @@ TEST(OpenImage, EmptyAndTruncatedFilesFailAsFormatErrors) {
   write_file(folder.file("half.png"), Bytes(png.begin(), png.begin() + png.size() / 2));
   EXPECT_EQ(open_error(folder.file("half.png")), "Format error decoding Png: unexpected end of file");
 
-  Bytes flipped = png;
-  flipped[flipped.size() / 2] ^= 0x5A;  // inside the image data
-  write_file(folder.file("flipped.png"), flipped);
-  EXPECT_EQ(open_error(folder.file("flipped.png")), "Format error decoding Png: IDAT: CRC error");
+  Bytes bad_checksum = png;
+  bad_checksum[8 + 8 + 13] ^= 0x5A;  // the header chunk's checksum
+  write_file(folder.file("checksum.png"), bad_checksum);
+  EXPECT_EQ(open_error(folder.file("checksum.png")), "Format error decoding Png: IHDR: CRC error");
 }
 
 // The 16-bit big-endian field of a JPEG's frame header that holds its height

@@ -199,6 +199,7 @@ TEST(ReadOrientation, FindsTheExifSegmentAmongOthers) {
   Bytes tail = test_images::with_segment({0xFF, 0xD8}, 0xE1, exif);
   after_scan.insert(after_scan.end(), tail.begin() + 2, tail.end());
   after_scan.insert(after_scan.end(), {0xFF, 0xD9});
+  const Bytes with_exif = test_images::with_segment(jpeg, 0xE1, exif);
   const Case cases[] = {
       {"no EXIF", jpeg, 1},
       {"after an XMP segment", test_images::with_segment(test_images::with_segment(jpeg, 0xE1, exif), 0xE1, xmp), 6},
@@ -207,9 +208,7 @@ TEST(ReadOrientation, FindsTheExifSegmentAmongOthers) {
       {"only XMP", test_images::with_segment(jpeg, 0xE1, xmp), 1},
       {"EXIF header in another segment", test_images::with_segment(jpeg, 0xE2, exif), 1},
       {"after the image data", after_scan, 6},
-      {"cut inside the segment",
-       Bytes(test_images::with_segment(jpeg, 0xE1, exif).begin(), test_images::with_segment(jpeg, 0xE1, exif).begin() + 12),
-       1},
+      {"cut inside the segment", Bytes(with_exif.begin(), with_exif.begin() + 12), 1},
       {"not a JPEG", Bytes{'h', 'e', 'l', 'l', 'o'}, 1},
       {"empty", Bytes{}, 1},
       {"bad segment length", Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x01, 'E', 'x'}, 1},
@@ -321,7 +320,7 @@ TEST(ReadOrientation, RecognisesTheOtherContainersByTheirFirstBytes) {
     Bytes file;
     uint32_t expected;
   };
-  Bytes tiff_with_image_first = test_images::orientation_block(8);
+  const Bytes heif = heif_with_exif(six);
   const Case cases[] = {
       {"PNG eXIf", png_with_exif(six), 6},
       {"PNG 16-bit eXIf", png_with_exif(test_images::orientation_block(3), 16), 3},
@@ -331,7 +330,8 @@ TEST(ReadOrientation, RecognisesTheOtherContainersByTheirFirstBytes) {
       {"WebP EXIF chunk", webp_with_exif(six), 6},
       {"WebP EXIF chunk of odd size", webp_with_exif(test_images::orientation_block(2, 1)), 2},
       {"HEIF Exif item", heif_with_exif(six), 6},
-      {"HEIF damaged", Bytes(heif_with_exif(six).begin(), heif_with_exif(six).begin() + 60), 1},
+      {"HEIF cut short", Bytes(heif.begin(), heif.begin() + 60), 1},
+      {"HEIF without the item", Bytes(heif.begin(), heif.end() - 20), 1},
   };
   for (const Case& c : cases) {
     // The content decides, not the name.

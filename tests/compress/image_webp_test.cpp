@@ -52,6 +52,25 @@ double mean_difference(const Bytes& a, const Bytes& b) {
   return sum / static_cast<double>(a.size());
 }
 
+// Gradients: what lossy coding with halved colour resolution keeps well.
+DecodedImage smooth_image(uint32_t w, uint32_t h, PixelLayout layout) {
+  DecodedImage image;
+  image.width = w;
+  image.height = h;
+  image.layout = layout;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      for (uint32_t c = 0; c < channel_count(layout); ++c) {
+        const uint32_t v = std::min<uint32_t>(255, 20 + x * 4 + y * 3 + c * 30);
+        if (has_16bit_samples(layout)) {
+          image.samples16.push_back(static_cast<uint16_t>(v * 257));
+        } else {
+          image.samples8.push_back(static_cast<uint8_t>(v));
+        }
+      }
+  return image;
+}
+
 bool exists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
@@ -62,7 +81,7 @@ TEST(SaveWebp, WritesOneLossyFrameOfEveryLayout) {
   const PixelLayout layouts[] = {PixelLayout::L8,  PixelLayout::La8,  PixelLayout::Rgb8,  PixelLayout::Rgba8,
                                  PixelLayout::L16, PixelLayout::La16, PixelLayout::Rgb16, PixelLayout::Rgba16};
   for (PixelLayout layout : layouts) {
-    const DecodedImage image = test_images::pattern_image(37, 23, layout);
+    const DecodedImage image = smooth_image(37, 23, layout);
     const std::string path = folder.file("out.webp");
     const Status saved = save_webp(image, 90, path);
     ASSERT_TRUE(saved) << saved.error();
@@ -72,8 +91,7 @@ TEST(SaveWebp, WritesOneLossyFrameOfEveryLayout) {
     int dw = 0, dh = 0;
     const Bytes decoded = decode_rgb(path, dw, dh);
     ASSERT_EQ(decoded.size(), 37u * 23 * 3);
-    // Smooth gradients with hard steps: lossy, but close to what went in.
-    EXPECT_LT(mean_difference(decoded, convert_to_rgb8(image)), 12.0) << static_cast<int>(layout);
+    EXPECT_LT(mean_difference(decoded, convert_to_rgb8(image)), 2.0) << static_cast<int>(layout);
   }
 }
 

@@ -48,6 +48,7 @@ struct Case {
   std::string content;
   std::vector<Record> expected;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class CsvRecordsTest : public ::testing::TestWithParam<Case> {};
 

@@ -13,6 +13,7 @@ struct RefusalCase {
   const char* json;
   const char* reason;
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class EntriesRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 

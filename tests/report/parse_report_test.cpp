@@ -23,6 +23,7 @@ struct RowsCase {
   std::string content;
   std::vector<Entry> expected;
 };
+void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
 
 class ReportRowsTest : public ::testing::TestWithParam<RowsCase> {};
 
@@ -70,6 +71,7 @@ struct FailureCase {
   std::string content;
   std::string expected;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class ReportUtf8Test : public ::testing::TestWithParam<FailureCase> {};
 
@@ -106,6 +108,7 @@ struct NameCase {
   const char* file_name;
   bool read;
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.file_name; }
 
 class ReportNameTest : public ::testing::TestWithParam<NameCase> {};
 

@@ -80,7 +80,7 @@ void run_chooser(GtkFileChooserNative* native, Responder respond, bool multiple)
 }
 
 GtkWidget* new_message_dialog(GtkWindow* parent, const MessageOptions& options) {
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT,
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                              message_type(options.kind), GTK_BUTTONS_NONE, "%s",
                                              options.message.c_str());
   if (!options.title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), options.title.c_str());
@@ -255,8 +255,8 @@ void DialogService::message(PluginRequest& request) {
     return request.respond(success_json(json_text(Json(label))));
   }
   GtkWidget* dialog = new_message_dialog(parent_, *options);
-  g_signal_connect(dialog, "response", G_CALLBACK(message_response),
-                   new MessageCall{request.respond, std::move(*options)});
+  auto* call = new MessageCall{request.respond, std::move(*options)};
+  g_signal_connect(dialog, "response", G_CALLBACK(message_response), call);
   gtk_widget_show_all(dialog);
 }
 

@@ -12,6 +12,7 @@
 #include "host/byte_array_json.h"
 #include "platform/os_error.h"
 #include "platform/utf8.h"
+#include "shell/app_context.h"
 #include "shell/json_text.h"
 
 namespace velmora::shell {
@@ -77,8 +78,12 @@ std::string scope_refusal_text(std::string_view path) {
 Result<std::string> FsService::scoped_path(const CommandArgs& args, const char* command) const {
   auto path = read_text_arg(args, command, "path");
   if (!path) return path.take_error();
-  if (!scope_.admits(*path)) return error(scope_refusal_text(*path));
+  if (!scope_ || !scope_->admits(*path)) return error(scope_refusal_text(*path));
   return *path;
+}
+
+void FsService::application_built(const AppContext& context) {
+  scope_.emplace(context.file_scope, app_folders(context.config.identifier));
 }
 
 bool FsService::handle(PluginRequest& request) {
@@ -120,10 +125,10 @@ Answer FsService::mkdir(const CommandArgs& args) const {
 Answer FsService::read_dir(const CommandArgs& args) const {
   auto path = scoped_path(args, "read_dir");
   if (!path) return failure(path.error());
-  std::unique_ptr<DIR, decltype(&closedir)> dir(opendir(path->c_str()), &closedir);
+  DIR* dir = opendir(path->c_str());
   if (!dir) return failure(failed("read_dir", *path, errno));
   Json entries = Json::array();
-  while (dirent* entry = readdir(dir.get())) {
+  while (dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     struct stat st {};
@@ -136,6 +141,7 @@ Answer FsService::read_dir(const CommandArgs& args) const {
     item["isSymlink"] = known && S_ISLNK(st.st_mode);
     entries.push_back(std::move(item));
   }
+  closedir(dir);
   return success_json(json_text(entries));
 }
 

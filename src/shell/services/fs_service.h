@@ -1,7 +1,9 @@
 #pragma once
 // File access for the page, inside the file scope (never the web view's own profile folder).
+#include <optional>
 #include <string>
 
+#include "host/result.h"
 #include "shell/file_scope.h"
 #include "shell/plugin_service.h"
 
@@ -12,10 +14,12 @@ std::string scope_refusal_text(std::string_view path);
 
 class FsService : public PluginService {
  public:
+  FsService() = default;
   explicit FsService(FileScope scope) : scope_(std::move(scope)) {}
 
   std::string name() const override { return "fs"; }
   bool handle(PluginRequest& request) override;
+  void application_built(const AppContext& context) override;
 
  private:
   Answer exists(const CommandArgs& args) const;
@@ -25,7 +29,7 @@ class FsService : public PluginService {
   Answer write_file(const CommandArgs& args) const;
   Result<std::string> scoped_path(const CommandArgs& args, const char* command) const;
 
-  FileScope scope_;
+  std::optional<FileScope> scope_;  // none until the context exists: every path refused
 };
 
 }  // namespace velmora::shell

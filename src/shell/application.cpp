@@ -1,0 +1,321 @@
+#include "shell/application.h"
+
+#include <gtk/gtk.h>
+#include <jsc/jsc.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "shell/command_key.h"
+#include "shell/json_text.h"
+#include "shell/main_loop.h"
+#include "shell/page_scripts.h"
+#include "shell/scheme_paths.h"
+#include "shell/services/app_service.h"
+#include "shell/services/event_service.h"
+#include "shell/window.h"
+
+namespace velmora::shell {
+
+struct Application::State {
+  std::string key;
+  std::unique_ptr<const AppContext> context;
+  std::vector<std::unique_ptr<PluginService>> services;  // core services first, then the plug-ins
+  EventService* events = nullptr;
+  std::unique_ptr<Bridge> bridge;
+  bool automation = false;
+  WebKitWebContext* web_context = nullptr;
+  std::unique_ptr<ShellWindow> window;
+  bool view_handed_to_automation = false;
+  GMainLoop* loop = nullptr;
+};
+
+namespace {
+
+using State = Application::State;
+
+void diagnostic(const std::string& text) { std::cerr << text << std::endl; }
+
+[[noreturn]] void setup_failed(const std::string& why) {
+  std::cerr << "Failed to setup app: " << why << std::endl;
+  end_process(101);
+}
+
+// Events of the host's commands, from any thread, delivered into the page on the main loop.
+class MainLoopEvents : public EventSink {
+ public:
+  explicit MainLoopEvents(EventService* events) : events_(events) {}
+  void emit(const std::string& event, const std::string& payload_json) override {
+    EventService* events = events_;
+    run_on_main([events, event, payload_json] { events->emit(event, payload_json); });
+  }
+
+ private:
+  EventService* events_;
+};
+
+// --- the shell's own scheme -------------------------------------------------------------
+
+void serve_request(WebKitURISchemeRequest* request, gpointer data) {
+  const State& state = *static_cast<State*>(data);
+  const EmbeddedFileTable& files = state.context->files;
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const std::string key = resolve_request_key(files, path ? path : "");
+  std::optional<std::vector<uint8_t>> body = files.get_file(key);
+  if (!body) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s is not among the program's files", key.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto* bytes = new std::vector<uint8_t>(std::move(*body));
+  GInputStream* stream = g_memory_input_stream_new_from_data(
+      bytes->data(), static_cast<gssize>(bytes->size()), [](gpointer) {});
+  // The buffer lives as long as the stream.
+  g_object_set_data_full(G_OBJECT(stream), "velmora-bytes", bytes,
+                         [](gpointer b) { delete static_cast<std::vector<uint8_t>*>(b); });
+
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(bytes->size()));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, content_type_for(key).c_str());
+  if (is_page_key(key)) {
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    const auto hashes = files.page_script_hashes(key);
+    const std::string policy = policy_with_script_hashes(state.context->config.page_security_policy, hashes);
+    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  }
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+// --- the bridge's channel ---------------------------------------------------------------
+
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::optional<std::string> text;
+  if (value && jsc_value_is_string(value)) {
+    gchar* s = jsc_value_to_string(value);
+    text = s ? std::string(s) : std::string();
+    g_free(s);
+  }
+  if (value) g_object_unref(value);
+  return text;
+}
+
+std::optional<Json> bytes_property(JSCValue* object) {
+  JSCValue* value = jsc_value_object_get_property(object, "bytes");
+  std::optional<Json> bytes;
+  if (value && jsc_value_is_array(value)) {
+    gchar* json = jsc_value_to_json(value, 0);
+    if (json) bytes = Json::parse(json, nullptr, false);
+    g_free(json);
+  }
+  if (value) g_object_unref(value);
+  return bytes;
+}
+
+std::string answer_envelope(const Answer& answer) {
+  if (answer.ok) return "{\"ok\":true,\"value\":" + answer.text + "}";
+  return "{\"ok\":false,\"error\":" + json_text(Json(answer.text)) + "}";
+}
+
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  State& state = *static_cast<State*>(data);
+  RawCall call;
+  if (message && jsc_value_is_object(message)) {
+    call.key = string_property(message, "key");
+    call.name = string_property(message, "name");
+    call.body = string_property(message, "body");
+    call.bytes = bytes_property(message);
+  }
+  CallOrigin origin{state.window ? state.window->label() : std::string(),
+                    state.window && state.window->page_is_local()};
+
+  // The reply may come later and from another thread; it is given on the main loop.
+  JSCContext* js = jsc_value_get_context(message);
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(js);
+  struct Pending {
+    WebKitScriptMessageReply* reply;
+    JSCContext* js;
+    ~Pending() {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(js);
+    }
+  };
+  auto pending = std::make_shared<Pending>(Pending{reply, js});
+  Responder respond = [pending](Answer answer) {
+    run_on_main([pending, answer = std::move(answer)] {
+      const std::string envelope = answer_envelope(answer);
+      JSCValue* value = jsc_value_new_string(pending->js, envelope.c_str());
+      webkit_script_message_reply_return_value(pending->reply, value);
+      g_object_unref(value);
+    });
+  };
+  try {
+    state.bridge->handle(std::move(call), origin, std::move(respond), std::make_shared<MainLoopEvents>(state.events));
+  } catch (const std::exception& e) {
+    diagnostic(std::string("velmora: a command call failed in the bridge: ") + e.what());
+  }
+  return TRUE;
+}
+
+// --- the window -------------------------------------------------------------------------
+
+WebKitUserContentManager* make_content_manager(State& state) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeChannel, nullptr)) {
+    setup_failed("the command channel could not be registered");
+  }
+  g_signal_connect(content, (std::string("script-message-with-reply-received::") + kBridgeChannel).c_str(),
+                   G_CALLBACK(on_bridge_message), &state);
+
+  std::vector<std::string> parts;
+  for (const auto& service : state.services) {
+    std::string part = service->page_script();
+    if (!part.empty()) parts.push_back(std::move(part));
+  }
+  const std::string script = bridge_start_script(state.key, parts);
+  // Only the shell's own pages get the bridge, and only in the top frame.
+  const std::string own_pages = scheme_origin(state.context->config) + "/*";
+  const gchar* allow_list[] = {own_pages.c_str(), nullptr};
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content, user_script);
+  webkit_user_script_unref(user_script);
+  return content;
+}
+
+std::string app_folder(const gchar* base, const AppContext& context) {
+  gchar* path = g_build_filename(base, context.config.identifier.c_str(), kWebViewProfileFolder.data(), nullptr);
+  std::string folder = path;
+  g_free(path);
+  return folder;
+}
+
+WebKitWebContext* make_web_context(State& state) {
+  const AppContext& context = *state.context;
+  WebKitWebsiteDataManager* data =
+      context.config.window.incognito
+          ? webkit_website_data_manager_new_ephemeral()
+          : webkit_website_data_manager_new("base-data-directory", app_folder(g_get_user_data_dir(), context).c_str(),
+                                            "base-cache-directory",
+                                            app_folder(g_get_user_cache_dir(), context).c_str(), nullptr);
+  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_register_uri_scheme(web_context, context.config.scheme.c_str(), serve_request, &state, nullptr);
+  return web_context;
+}
+
+void create_window(State& state) {
+  if (state.window) return;
+  WebKitUserContentManager* content = make_content_manager(state);
+  state.window = std::make_unique<ShellWindow>(*state.context, state.web_context, content, state.automation);
+  g_object_unref(content);
+  ShellWindow& window = *state.window;
+  // Closing the only window ends the process at once; running jobs are cut off.
+  g_signal_connect(window.gtk_window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { end_process(0); }),
+                   nullptr);
+  for (auto& service : state.services) service->window_created(window);
+  window.show_and_load();
+}
+
+// --- automation (end-to-end tests only) -------------------------------------------------
+
+WebKitWebView* automation_view(WebKitAutomationSession*, gpointer data) {
+  State& state = *static_cast<State*>(data);
+  create_window(state);
+  // There is one window: a second browsing context cannot be made.
+  if (state.view_handed_to_automation) return nullptr;
+  state.view_handed_to_automation = true;
+  return state.window->web_view();
+}
+
+void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  State& state = *static_cast<State*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, state.context->config.product_name.c_str());
+  const SemVer& version = state.context->package.version;
+  webkit_application_info_set_version(info, guint64(version.major), guint64(version.minor), guint64(version.patch));
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(automation_view), &state);
+}
+
+gboolean first_turn(gpointer data) {
+  State& state = *static_cast<State*>(data);
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = g_getenv("DISPLAY");
+    setup_failed(std::string("cannot open the display") + (display && *display ? std::string(" ") + display : ""));
+  }
+  try {
+    state.web_context = make_web_context(state);
+    if (state.automation) {
+      webkit_web_context_set_automation_allowed(state.web_context, TRUE);
+      g_signal_connect(state.web_context, "automation-started", G_CALLBACK(automation_started), &state);
+    }
+    create_window(state);
+  } catch (const std::exception& e) {
+    setup_failed(e.what());
+  }
+  return G_SOURCE_REMOVE;
+}
+
+bool automation_requested() {
+  const char* flag = std::getenv("VELMORA_AUTOMATION");
+  return flag && std::string_view(flag) == "1";
+}
+
+}  // namespace
+
+ApplicationBuilder::ApplicationBuilder() : key_(make_command_key()) {}
+
+ApplicationBuilder& ApplicationBuilder::plugin(std::unique_ptr<PluginService> service) {
+  plugins_.push_back(std::move(service));
+  return *this;
+}
+
+ApplicationBuilder& ApplicationBuilder::invoke_handler(CommandHandler handler) {
+  handler_ = std::move(handler);
+  return *this;
+}
+
+std::unique_ptr<Application> ApplicationBuilder::build(std::unique_ptr<const AppContext> context) {
+  auto state = std::make_unique<State>();
+  state->key = key_;
+  state->context = std::move(context);
+  const BuiltInConfig& config = state->context->config;
+
+  state->services.push_back(std::make_unique<AppService>(config.product_name, config.version, config.identifier));
+  auto events = std::make_unique<EventService>();
+  state->events = events.get();
+  state->services.push_back(std::move(events));
+  for (auto& plugin : plugins_) state->services.push_back(std::move(plugin));
+  plugins_.clear();
+
+  state->bridge = std::make_unique<Bridge>(state->key, state->context->grants, handler_, diagnostic);
+  for (auto& service : state->services) {
+    service->application_built(*state->context);
+    state->bridge->add_service(*service);
+  }
+  state->automation = automation_requested();
+  state->loop = g_main_loop_new(nullptr, FALSE);
+  return std::make_unique<Application>(std::move(state));
+}
+
+Application::Application(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Application::~Application() = default;
+
+void Application::run() {
+  g_idle_add(first_turn, state_.get());
+  g_main_loop_run(state_->loop);
+  // The loop only stops when the process ends; should it ever return, end as a closed window.
+  end_process(0);
+}
+
+}  // namespace velmora::shell

@@ -1,0 +1,89 @@
+#include "shell/window.h"
+
+#include <iostream>
+
+namespace velmora::shell {
+
+ShellWindow::ShellWindow(const AppContext& context, WebKitWebContext* web_context,
+                         WebKitUserContentManager* content, bool automation)
+    : context_(context), label_(context.config.window.label) {
+  const WindowConfig& config = context.config.window;
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, config.title.c_str());
+  gtk_window_set_default_size(window_, config.width, config.height);
+  gtk_window_set_resizable(window_, config.resizable);
+  gtk_window_set_decorated(window_, config.decorations);
+  gtk_window_set_deletable(window_, config.closable);
+  gtk_window_set_keep_above(window_, config.alwaysOnTop);
+  gtk_window_set_keep_below(window_, config.alwaysOnBottom);
+  gtk_window_set_skip_taskbar_hint(window_, config.skipTaskbar);
+  gtk_window_set_accept_focus(window_, config.focusable);
+  gtk_window_set_focus_on_map(window_, config.focus);
+  gtk_window_set_position(window_, config.center ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
+
+  GdkGeometry limits{};
+  int hints = 0;
+  if (config.minWidth || config.minHeight) {
+    limits.min_width = config.minWidth.value_or(0);
+    limits.min_height = config.minHeight.value_or(0);
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (config.maxWidth || config.maxHeight) {
+    limits.max_width = config.maxWidth.value_or(G_MAXINT);
+    limits.max_height = config.maxHeight.value_or(G_MAXINT);
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  if (hints) gtk_window_set_geometry_hints(window_, nullptr, &limits, GdkWindowHints(hints));
+
+  // The icon's pixels stay where they are in the program's constant data.
+  GdkPixbuf* icon = gdk_pixbuf_new_from_data(context.window_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                             int(kWindowIconSize), int(kWindowIconSize), int(kWindowIconSize * 4),
+                                             nullptr, nullptr);
+  gtk_window_set_icon(window_, icon);
+  g_object_unref(icon);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                                       content, "is-controlled-by-automation", automation, nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_javascript(settings, !config.javascriptDisabled);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed), this);
+  // The page closing itself (or WebDriver closing it) closes the window.
+  g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
+  g_signal_connect(view_, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+                     std::cerr << "velmora: the web process ended ("
+                               << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory") << ")"
+                               << std::endl;
+                   }),
+                   nullptr);
+
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  if (config.fullscreen) gtk_window_fullscreen(window_);
+  if (config.maximized) gtk_window_maximize(window_);
+}
+
+void ShellWindow::load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  for (auto& callback : static_cast<ShellWindow*>(self)->committed_) callback();
+}
+
+void ShellWindow::run_page_script(const std::string& script) {
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+bool ShellWindow::page_is_local() const {
+  const char* uri = webkit_web_view_get_uri(view_);
+  const std::string origin = scheme_origin(context_.config) + "/";
+  return uri && std::string_view(uri).starts_with(origin);
+}
+
+void ShellWindow::show_and_load() {
+  webkit_web_view_load_uri(view_, window_page_uri(context_.config).c_str());
+  if (context_.config.window.visible) gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+}  // namespace velmora::shell
