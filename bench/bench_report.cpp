@@ -1,4 +1,5 @@
-// A client report of 100,000 rows against an originals folder where half of them exist:
+// A client report of 100,000 rows against an originals folder of 20 albums where half of the
+// reported photos exist:
 // reading the report, and the move preview, each as the page calls them.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -35,7 +36,7 @@ struct Fixture {
     std::ofstream report(root / "report.csv", std::ios::binary);
     report << "album,path,filename\r\n";
     for (int i = 0; i < kRows; ++i) {
-      const std::string album = "Album " + std::to_string(i % kAlbums);
+      const std::string album = "Album " + std::to_string((i / 2) % kAlbums);
       const std::string name = "IMG_" + std::to_string(100000 + i);
       report << (i % 7 == 0 ? "\"" + album + "\"" : album) << "," << album << "\\" << name << ".jpg,"
              << name << ".jpg\r\n";
@@ -96,8 +97,11 @@ void BM_ParseAndPreviewCommands(benchmark::State& state) {
   const std::string path = (fixture().root / "report.csv").string();
   for (auto _ : state) {
     const velmora::Answer entries = call("parse_report", {{"reportPath", path}});
-    const velmora::Answer preview =
-        call("preview_move", {{"folder", fixture().originals.string()}, {"entries", Json::parse(entries.text)}});
+    // The page hands the list back; the bridge parses it into the argument tree.
+    Json args = Json::object();
+    args["folder"] = fixture().originals.string();
+    args["entries"] = Json::parse(entries.text);
+    const velmora::Answer preview = call("preview_move", std::move(args));
     if (!entries.ok || !preview.ok) state.SkipWithError("command failed");
     benchmark::DoNotOptimize(preview);
   }
@@ -111,6 +115,8 @@ BENCHMARK(BM_ParseAndPreviewCommands)->Unit(benchmark::kMillisecond);
 
 
 namespace {
+
+// The answer text of the reader, and the page's list read back as the argument.
 void BM_EntriesJson(benchmark::State& state) {
   auto entries = velmora::report::parse_report((fixture().root / "report.csv").string());
   for (auto _ : state) benchmark::DoNotOptimize(velmora::report::entries_json(*entries));

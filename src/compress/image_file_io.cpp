@@ -12,14 +12,18 @@
 namespace velmora::imaging {
 
 Result<std::vector<uint8_t>> read_whole_file(int fd) {
+  // Sized from the file's metadata, plus one byte so the end shows without
+  // growing; a file that grows meanwhile is still read whole.
   std::vector<uint8_t> data;
   struct stat info {};
+  size_t expected = 0;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    data.reserve(static_cast<size_t>(info.st_size));
+    expected = static_cast<size_t>(info.st_size);
   }
+  data.resize(expected + 1);
   size_t used = 0;
   for (;;) {
-    if (data.size() - used < 65536) data.resize(used + std::max<size_t>(65536, used / 2));
+    if (used == data.size()) data.resize(data.size() + std::max<size_t>(65536, data.size() / 2));
     const ssize_t got = ::read(fd, data.data() + used, data.size() - used);
     if (got < 0) {
       if (errno == EINTR) continue;

@@ -149,7 +149,8 @@ inline T to_sample(float v) {
 }
 
 // One row of the row pass: a float row of C-channel pixels into T samples.
-// A pixel's channels are summed together in one vector register.
+// A pixel's channels are summed together in one vector register; the row
+// must hold three floats of padding after its last sample.
 using Floats4 = float __attribute__((vector_size(16)));
 
 template <typename T, uint32_t C>
@@ -160,8 +161,10 @@ void resample_row(const float* row, const Taps& taps, T* out) {
     const float* px = row + size_t{taps.first[i]} * C;
     Floats4 acc{};
     for (uint32_t k = 0; k < taps.count[i]; ++k, px += C) {
-      Floats4 v{};
-      std::memcpy(&v, px, C * sizeof(float));
+      // Four floats are read whatever C is (the row carries padding); the
+      // lanes past C belong to the next pixel and are never used.
+      Floats4 v;
+      std::memcpy(&v, px, sizeof v);
       acc += w[k] * v;
     }
     for (uint32_t c = 0; c < C; ++c) out[i * C + c] = to_sample<T>(acc[c]);
@@ -179,7 +182,7 @@ void resample(const T* src, uint32_t w, uint32_t h, uint32_t channels, uint32_t 
   const bool rows_change = new_w != w;
   const Taps column_taps = columns_change ? make_taps(h, new_h) : Taps{};
   const Taps row_taps = rows_change ? make_taps(w, new_w) : Taps{};
-  std::vector<float> row(row_len);
+  std::vector<float> row(row_len + 3, 0.0f);
   std::vector<const T*> source_rows;
   for (size_t y = 0; y < new_h; ++y) {
     if (columns_change) {

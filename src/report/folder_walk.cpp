@@ -17,6 +17,10 @@ int open_child_folder(int parent, const std::string& name) {
   return fd >= 0 ? fd : -errno;
 }
 
+// Something that is no folder we may enter stands where one should be made: creating it fails
+// the way mkdir does.
+int refusal(int error, bool create) { return (create && (error == ENOTDIR || error == ELOOP)) ? -EEXIST : -error; }
+
 }  // namespace
 
 Fd& Fd::operator=(Fd&& other) noexcept {
@@ -55,7 +59,7 @@ const FolderNames::Names* FolderNames::of(int folder_fd) {
     if (dir != nullptr) {
       Names names;
       errno = 0;
-      while (const dirent* item = ::readdir(dir)) names.emplace(item->d_name);
+      while (const dirent* item = ::readdir(dir)) names.emplace(item->d_name, item->d_type);
       if (errno == 0) it->second = std::move(names);
       ::closedir(dir);
     }
@@ -69,10 +73,15 @@ int FolderWalker::walk(const std::vector<std::string_view>& components, bool cre
   for (std::string_view component : components) {
     if (component.empty() || component == ".") continue;
     key.append("/").append(component);
-    if (auto it = opened_.find(key); it != opened_.end()) {
-      current = it->second.get();
+    auto it = opened_.find(key);
+    if (it != opened_.end() && it->second.fd.valid()) {
+      current = it->second.fd.get();
       continue;
     }
+    // Only this walker creates folders, so a folder known to be missing stays missing until
+    // it is asked to create it.
+    if (it != opened_.end() && !(create && it->second.error == ENOENT)) return refusal(it->second.error, create);
+
     const std::string name(component);
     // Callers refuse these already; a folder walk never leaves its root whatever it is given.
     if (name == ".." || name.find('\0') != std::string::npos) return -ENOENT;
@@ -81,9 +90,13 @@ int FolderWalker::walk(const std::vector<std::string_view>& components, bool cre
       if (::mkdirat(current, name.c_str(), 0777) != 0 && errno != EEXIST) return -errno;
       fd = open_child_folder(current, name);
     }
-    if (fd == -ENOTDIR || fd == -ELOOP) return create ? -EEXIST : fd;
-    if (fd < 0) return fd;
-    current = opened_.emplace(key, Fd(fd)).first->second.get();
+    if (fd < 0) {
+      opened_[key] = Opened{Fd(), -fd};
+      return refusal(-fd, create);
+    }
+    Opened& opened = opened_[key];
+    opened = Opened{Fd(fd), 0};
+    current = opened.fd.get();
   }
   return current;
 }

@@ -4,7 +4,6 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,15 +54,20 @@ class FolderWalker {
   int walk(const std::vector<std::string_view>& components, bool create);
 
   int root_;
-  std::map<std::string, Fd, std::less<>> opened_;
+  struct Opened {
+    Fd fd;
+    int error = 0;  // why it could not be opened; remembered too, so a missing album costs once
+  };
+  std::map<std::string, Opened, std::less<>> opened_;
 };
 
-// The names in folders, each folder listed once, so that looking for a name that is not there
-// costs no query of the file system. Only for commands that change nothing in the folders.
+// The names in folders with their types, each folder listed once, so that looking for a name
+// that is not there, or one whose type the listing already tells, costs no query of the file
+// system. Only for commands that change nothing in the folders.
 // Keyed by descriptor: clear it whenever the walker that gave the descriptors releases them.
 class FolderNames {
  public:
-  using Names = std::unordered_set<std::string>;
+  using Names = std::unordered_map<std::string, unsigned char>;  // name → dirent type (DT_*)
   // Null when the folder cannot be listed.
   const Names* of(int folder_fd);
   void clear() { listed_.clear(); }

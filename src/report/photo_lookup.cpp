@@ -1,8 +1,27 @@
 #include "report/photo_lookup.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace velmora::report {
+
+namespace {
+
+bool is_regular_file(int folder, const std::string& name) {
+  struct stat info {};
+  return ::fstatat(folder, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
+}
+
+// The listing's type settles it unless the name is a link (followed) or of a type not told.
+bool is_listed_regular_file(const FolderNames::Names& listed, int folder, const std::string& name) {
+  const auto it = listed.find(name);
+  if (it == listed.end()) return false;
+  if (it->second == DT_REG) return true;
+  if (it->second == DT_LNK || it->second == DT_UNKNOWN) return is_regular_file(folder, name);
+  return false;
+}
+
+}  // namespace
 
 std::vector<std::string_view> path_segments(std::string_view path) {
   std::vector<std::string_view> segments;
@@ -56,9 +75,8 @@ std::optional<SourcePhoto> locate_source(FolderWalker& walker, std::string_view 
 
   for (std::string_view extension : kPhotoExtensions) {
     std::string name = with_extension(last, extension);
-    if (listed && !listed->count(name)) continue;
-    struct stat info {};
-    if (::fstatat(parent, name.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (listed && !is_listed_regular_file(*listed, parent, name)) continue;
+    if (!listed && !is_regular_file(parent, name)) continue;
     std::string relative(path.substr(0, path.size() - last.size()));
     for (char& c : relative) {
       if (c == '\\') c = '/';

@@ -136,18 +136,19 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
                     state.window && state.window->page_is_local()};
 
   // The reply may come later and from another thread; it is given on the main loop.
-  JSCContext* js = jsc_value_get_context(message);
-  webkit_script_message_reply_ref(reply);
-  g_object_ref(js);
   struct Pending {
-    WebKitScriptMessageReply* reply;
-    JSCContext* js;
+    Pending(WebKitScriptMessageReply* r, JSCContext* c)
+        : reply(webkit_script_message_reply_ref(r)), js(JSC_CONTEXT(g_object_ref(c))) {}
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
     ~Pending() {
       webkit_script_message_reply_unref(reply);
       g_object_unref(js);
     }
+    WebKitScriptMessageReply* reply;
+    JSCContext* js;
   };
-  auto pending = std::make_shared<Pending>(Pending{reply, js});
+  auto pending = std::make_shared<Pending>(reply, jsc_value_get_context(message));
   Responder respond = [pending](Answer answer) {
     run_on_main([pending, answer = std::move(answer)] {
       const std::string envelope = answer_envelope(answer);

@@ -64,6 +64,22 @@ TEST(EntriesReadTest, BothFormsReadTheSameInListOrder) {
   EXPECT_EQ(*entries, expected);
 }
 
+TEST(EntriesJsonTest, WritesStandardEscapingAndReadsBack) {
+  std::string every_control;
+  for (char c = 1; c < 0x20; ++c) every_control.push_back(c);
+  const std::vector<Entry> entries = {
+      {"Caf\xC3\xA9 \"A\" \\ \x7F", "a/" + every_control, std::string("nul\0here", 8)},
+      {"", "", "\xF0\x9F\x93\xB7"},
+  };
+  Json expected = Json::array();
+  for (const Entry& e : entries) expected.push_back(Json{{"album", e.album}, {"path", e.path}, {"filename", e.filename}});
+  EXPECT_EQ(entries_json(entries), expected.dump());
+  auto back = deserialize_entries(Json::parse(entries_json(entries)));
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(*back, entries);
+  EXPECT_EQ(entries_json({}), "[]");
+}
+
 TEST(EntriesReadTest, EmptyListIsNoEntries) {
   auto entries = deserialize_entries(Json::array());
   ASSERT_TRUE(entries.ok());

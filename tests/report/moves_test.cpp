@@ -159,6 +159,14 @@ TEST_F(MoveTest, SecondRunMovesNothingTwice) {
   EXPECT_EQ(third.skipped, entries.size());
 }
 
+TEST_F(MoveTest, FolderMadeByAnEarlierEntryIsSeenByALaterOne) {
+  photo("A/y.jpg");
+  const MoveResult result = move(entries_of({"A/deleted/y", "A/y", "A/deleted/y"}));
+  EXPECT_EQ(result.skipped, 1u);
+  EXPECT_EQ(result.moved, 2u);
+  EXPECT_TRUE(exists("A/deleted/deleted/y.jpg"));
+}
+
 TEST_F(MoveTest, NeverReplacesWhatIsAtTheDestination) {
   photo("A/file.jpg");
   photo("A/deleted/file.jpg");

@@ -1,3 +1,4 @@
+#include "report/moves.h"
 #include "report/photo_lookup.h"
 #include "report_test_support.h"
 
@@ -25,7 +26,14 @@ class PhotoLookupTest : public ::testing::Test {
     fs::create_symlink(sandbox / "gone.jpg", originals / "Ceremony/DANGLING.jpg");
   }
 
-  std::optional<std::string> find(std::string_view path) { return find_source_jpeg(originals.string(), path); }
+  // The preview looks through folder listings instead of asking for each name; both must agree.
+  std::optional<std::string> find(std::string_view path) {
+    auto found = find_source_jpeg(originals.string(), path);
+    auto preview = preview_move(originals.string(), {Entry{"a", std::string(path), "f"}});
+    EXPECT_TRUE(preview.ok());
+    if (preview.ok()) EXPECT_EQ(preview->total_found, found ? 1u : 0u) << path;
+    return found;
+  }
   std::string at(const std::string& relative) { return originals.string() + "/" + relative; }
 
   TempFolder sandbox;
