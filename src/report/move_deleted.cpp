@@ -122,7 +122,7 @@ std::string move_result_json(const MoveResult& result) {
   answer["errors"] = result.errors;
   answer["dry_run"] = result.dry_run;
   answer["log_path"] = result.log_path ? Json(*result.log_path) : Json(nullptr);
-  return answer.dump();
+  return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace velmora::report

@@ -34,7 +34,7 @@ std::string move_preview_json(const MovePreview& preview) {
   answer["plan"] = std::move(plan);
   answer["total_found"] = preview.total_found;
   answer["missing"] = preview.missing;
-  return answer.dump();
+  return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace velmora::report

@@ -1,10 +1,10 @@
 #include "report/report_reader.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/os_error.h"
 #include "report/csv_records.h"
+#include "report/folder_walk.h"
 #include "report/white_space.h"
 
 namespace velmora::report {
@@ -35,20 +35,6 @@ std::optional<std::string_view> file_name_of(std::string_view path) {
   if (!last || *last == "..") return std::nullopt;
   return last;
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Length of the longest valid UTF-8 prefix of `bytes`.
 size_t valid_utf8_prefix(std::string_view bytes) {
@@ -147,7 +133,7 @@ Result<std::vector<Entry>> parse_report(const std::string& report_path) {
   if (!has_csv_extension(report_path)) return error(std::string(kNotCsvText));
   if (report_path.find('\0') != std::string::npos) return error(os_error_text(ENOENT));
 
-  const FileDescriptor file(::open(report_path.c_str(), O_RDONLY | O_CLOEXEC));
+  const Fd file(::open(report_path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return error(last_os_error_text());
 
   CsvRecordReader reader(file.get());

@@ -10,7 +10,7 @@ namespace velmora {
 namespace {
 
 using test_images::Bytes;
-using test_images::PngSpec;
+using test_images::PngRecipe;
 using test_images::TempFolder;
 
 Bytes be16s(std::initializer_list<uint16_t> values) {
@@ -40,88 +40,88 @@ png_color_16 rgb_key(uint16_t r, uint16_t g, uint16_t b) {
 
 struct PngCase {
   const char* name;
-  PngSpec spec;
+  PngRecipe recipe;
   PixelLayout layout;
   std::vector<uint32_t> samples;
 };
 
-PngSpec spec_of(int colour_type, int depth, Bytes rows) {
-  PngSpec spec;
-  spec.width = 3;
-  spec.height = 2;
-  spec.color_type = colour_type;
-  spec.bit_depth = depth;
-  spec.rows = std::move(rows);
-  return spec;
+PngRecipe recipe_of(int colour_type, int depth, Bytes rows) {
+  PngRecipe recipe;
+  recipe.width = 3;
+  recipe.height = 2;
+  recipe.color_type = colour_type;
+  recipe.bit_depth = depth;
+  recipe.rows = std::move(rows);
+  return recipe;
 }
 
 template <typename F>
-PngSpec with(PngSpec spec, F change) {
-  change(spec);
-  return spec;
+PngRecipe with(PngRecipe recipe, F change) {
+  change(recipe);
+  return recipe;
 }
 
 std::vector<PngCase> png_cases() {
   const std::vector<png_color> palette = {rgb(250, 0, 0), rgb(0, 200, 10), rgb(1, 2, 3)};
   return {
-      {"grey 8", spec_of(PNG_COLOR_TYPE_GRAY, 8, {0, 100, 255, 7, 8, 9}), PixelLayout::L8, {0, 100, 255, 7, 8, 9}},
-      {"grey 16", spec_of(PNG_COLOR_TYPE_GRAY, 16, be16s({0, 256, 65535, 1, 2, 40000})), PixelLayout::L16,
+      {"grey 8", recipe_of(PNG_COLOR_TYPE_GRAY, 8, {0, 100, 255, 7, 8, 9}), PixelLayout::L8, {0, 100, 255, 7, 8, 9}},
+      {"grey 16", recipe_of(PNG_COLOR_TYPE_GRAY, 16, be16s({0, 256, 65535, 1, 2, 40000})), PixelLayout::L16,
        {0, 256, 65535, 1, 2, 40000}},
-      {"grey 1 widened", spec_of(PNG_COLOR_TYPE_GRAY, 1, {0xA0, 0x60}), PixelLayout::L8, {255, 0, 255, 0, 255, 255}},
-      {"grey 2 widened", spec_of(PNG_COLOR_TYPE_GRAY, 2, {0x18, 0xE4}), PixelLayout::L8, {0, 85, 170, 255, 170, 85}},
-      {"grey 4 widened", spec_of(PNG_COLOR_TYPE_GRAY, 4, {0x05, 0xF0, 0x12, 0x30}), PixelLayout::L8,
+      {"grey 1 widened", recipe_of(PNG_COLOR_TYPE_GRAY, 1, {0xA0, 0x60}), PixelLayout::L8, {255, 0, 255, 0, 255, 255}},
+      {"grey 2 widened", recipe_of(PNG_COLOR_TYPE_GRAY, 2, {0x18, 0xE4}), PixelLayout::L8, {0, 85, 170, 255, 170, 85}},
+      {"grey 4 widened", recipe_of(PNG_COLOR_TYPE_GRAY, 4, {0x05, 0xF0, 0x12, 0x30}), PixelLayout::L8,
        {0, 85, 255, 17, 34, 51}},
-      {"grey alpha 8", spec_of(PNG_COLOR_TYPE_GRAY_ALPHA, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+      {"grey alpha 8", recipe_of(PNG_COLOR_TYPE_GRAY_ALPHA, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
        PixelLayout::La8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
       {"grey alpha 16",
-       spec_of(PNG_COLOR_TYPE_GRAY_ALPHA, 16, be16s({1, 65535, 300, 0, 5, 6, 7, 8, 9, 10, 11, 50000})),
+       recipe_of(PNG_COLOR_TYPE_GRAY_ALPHA, 16, be16s({1, 65535, 300, 0, 5, 6, 7, 8, 9, 10, 11, 50000})),
        PixelLayout::La16, {1, 65535, 300, 0, 5, 6, 7, 8, 9, 10, 11, 50000}},
-      {"rgb 8", spec_of(PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}),
+      {"rgb 8", recipe_of(PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}),
        PixelLayout::Rgb8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
       {"rgb 16",
-       spec_of(PNG_COLOR_TYPE_RGB, 16,
+       recipe_of(PNG_COLOR_TYPE_RGB, 16,
                be16s({1, 2, 3, 4, 5, 6, 7, 8, 9, 1000, 2000, 3000, 65535, 0, 65534, 16, 17, 18})),
        PixelLayout::Rgb16, {1, 2, 3, 4, 5, 6, 7, 8, 9, 1000, 2000, 3000, 65535, 0, 65534, 16, 17, 18}},
       {"rgba 8",
-       spec_of(PNG_COLOR_TYPE_RGB_ALPHA, 8,
+       recipe_of(PNG_COLOR_TYPE_RGB_ALPHA, 8,
                {1, 2, 3, 0, 5, 6, 7, 255, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}),
        PixelLayout::Rgba8, {1, 2, 3, 0, 5, 6, 7, 255, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
       {"rgba 16",
-       spec_of(PNG_COLOR_TYPE_RGB_ALPHA, 16,
+       recipe_of(PNG_COLOR_TYPE_RGB_ALPHA, 16,
                be16s({1, 2, 3, 0, 5, 6, 7, 65535, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24})),
        PixelLayout::Rgba16,
        {1, 2, 3, 0, 5, 6, 7, 65535, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
-      {"palette 8", with(spec_of(PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2, 2, 1, 0}), [&](PngSpec& s) { s.palette = palette; }),
+      {"palette 8", with(recipe_of(PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2, 2, 1, 0}), [&](PngRecipe& s) { s.palette = palette; }),
        PixelLayout::Rgb8, {250, 0, 0, 0, 200, 10, 1, 2, 3, 1, 2, 3, 0, 200, 10, 250, 0, 0}},
       {"palette 1",
-       with(spec_of(PNG_COLOR_TYPE_PALETTE, 1, {0xA0, 0x40}), [&](PngSpec& s) { s.palette = {palette[0], palette[1]}; }),
+       with(recipe_of(PNG_COLOR_TYPE_PALETTE, 1, {0xA0, 0x40}), [&](PngRecipe& s) { s.palette = {palette[0], palette[1]}; }),
        PixelLayout::Rgb8, {0, 200, 10, 250, 0, 0, 0, 200, 10, 250, 0, 0, 0, 200, 10, 250, 0, 0}},
       // Palette entries beyond the transparency list are opaque.
       {"palette 4 with transparency",
-       with(spec_of(PNG_COLOR_TYPE_PALETTE, 4, {0x01, 0x20, 0x21, 0x00}),
-            [&](PngSpec& s) {
+       with(recipe_of(PNG_COLOR_TYPE_PALETTE, 4, {0x01, 0x20, 0x21, 0x00}),
+            [&](PngRecipe& s) {
               s.palette = palette;
               s.trns_alpha = {0, 128};
             }),
        PixelLayout::Rgba8,
        {250, 0, 0, 0, 0, 200, 10, 128, 1, 2, 3, 255, 1, 2, 3, 255, 0, 200, 10, 128, 250, 0, 0, 0}},
       // A transparency key becomes an alpha channel; the colour stays as stored.
-      {"grey 8 with key", with(spec_of(PNG_COLOR_TYPE_GRAY, 8, {100, 101, 100, 0, 255, 100}),
-                               [](PngSpec& s) { s.trns_colour = grey_key(100); }),
+      {"grey 8 with key", with(recipe_of(PNG_COLOR_TYPE_GRAY, 8, {100, 101, 100, 0, 255, 100}),
+                               [](PngRecipe& s) { s.trns_colour = grey_key(100); }),
        PixelLayout::La8, {100, 0, 101, 255, 100, 0, 0, 255, 255, 255, 100, 0}},
-      {"grey 2 with key", with(spec_of(PNG_COLOR_TYPE_GRAY, 2, {0x18, 0xE4}), [](PngSpec& s) { s.trns_colour = grey_key(2); }),
+      {"grey 2 with key", with(recipe_of(PNG_COLOR_TYPE_GRAY, 2, {0x18, 0xE4}), [](PngRecipe& s) { s.trns_colour = grey_key(2); }),
        PixelLayout::La8, {0, 255, 85, 255, 170, 0, 255, 255, 170, 0, 85, 255}},
-      {"grey 16 with key", with(spec_of(PNG_COLOR_TYPE_GRAY, 16, be16s({256, 257, 256, 0, 65535, 1})),
-                                [](PngSpec& s) { s.trns_colour = grey_key(256); }),
+      {"grey 16 with key", with(recipe_of(PNG_COLOR_TYPE_GRAY, 16, be16s({256, 257, 256, 0, 65535, 1})),
+                                [](PngRecipe& s) { s.trns_colour = grey_key(256); }),
        PixelLayout::La16, {256, 0, 257, 65535, 256, 0, 0, 65535, 65535, 65535, 1, 65535}},
       {"rgb 8 with key",
-       with(spec_of(PNG_COLOR_TYPE_RGB, 8, {10, 20, 30, 10, 20, 31, 0, 0, 0, 10, 20, 30, 1, 1, 1, 2, 2, 2}),
-            [](PngSpec& s) { s.trns_colour = rgb_key(10, 20, 30); }),
+       with(recipe_of(PNG_COLOR_TYPE_RGB, 8, {10, 20, 30, 10, 20, 31, 0, 0, 0, 10, 20, 30, 1, 1, 1, 2, 2, 2}),
+            [](PngRecipe& s) { s.trns_colour = rgb_key(10, 20, 30); }),
        PixelLayout::Rgba8,
        {10, 20, 30, 0, 10, 20, 31, 255, 0, 0, 0, 255, 10, 20, 30, 0, 1, 1, 1, 255, 2, 2, 2, 255}},
       {"rgb 16 with key",
-       with(spec_of(PNG_COLOR_TYPE_RGB, 16, be16s({10, 20, 30, 10, 20, 31, 0, 0, 0, 10, 20, 30, 1, 1, 1, 2, 2, 2})),
-            [](PngSpec& s) { s.trns_colour = rgb_key(10, 20, 30); }),
+       with(recipe_of(PNG_COLOR_TYPE_RGB, 16, be16s({10, 20, 30, 10, 20, 31, 0, 0, 0, 10, 20, 30, 1, 1, 1, 2, 2, 2})),
+            [](PngRecipe& s) { s.trns_colour = rgb_key(10, 20, 30); }),
        PixelLayout::Rgba16,
        {10, 20, 30, 0, 10, 20, 31, 65535, 0, 0, 0, 65535, 10, 20, 30, 0, 1, 1, 1, 65535, 2, 2, 2, 65535}},
   };
@@ -131,10 +131,10 @@ TEST(DecodePng, GivesTheLayoutAndSamplesOfEveryKind) {
   TempFolder folder;
   for (const PngCase& c : png_cases()) {
     for (bool interlaced : {false, true}) {
-      PngSpec spec = c.spec;
-      spec.interlaced = interlaced;
+      PngRecipe recipe = c.recipe;
+      recipe.interlaced = interlaced;
       const std::string path = folder.file("case.png");
-      test_images::write_file(path, test_images::encode_png(spec));
+      test_images::write_file(path, test_images::encode_png(recipe));
       Result<DecodedImage> image = open_image(path);
       ASSERT_TRUE(image) << c.name << ": " << image.error();
       EXPECT_EQ(image->width, 3u) << c.name;

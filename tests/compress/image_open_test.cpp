@@ -18,11 +18,11 @@ using test_images::write_file;
 Bytes small_jpeg() { return test_images::encode_jpeg(16, 8, 3, test_images::pattern_samples(16, 8, 3)); }
 
 Bytes small_png() {
-  test_images::PngSpec spec;
-  spec.width = 4;
-  spec.height = 3;
-  spec.rows = test_images::pattern_samples(4, 3, 3);
-  return test_images::encode_png(spec);
+  test_images::PngRecipe recipe;
+  recipe.width = 4;
+  recipe.height = 3;
+  recipe.rows = test_images::pattern_samples(4, 3, 3);
+  return test_images::encode_png(recipe);
 }
 
 std::string open_error(const std::string& path) {
@@ -118,11 +118,11 @@ TEST(OpenImage, EmptyAndTruncatedFilesFailAsFormatErrors) {
   write_file(folder.file("half-progressive.jpg"), Bytes(progressive.begin(), progressive.begin() + progressive.size() / 2));
   EXPECT_EQ(open_error(folder.file("half-progressive.jpg")), "Format error decoding Jpeg: Premature end of JPEG file");
 
-  test_images::PngSpec spec;
-  spec.width = 64;
-  spec.height = 64;
-  spec.rows = test_images::pattern_samples(64, 64, 3);
-  const Bytes png = test_images::encode_png(spec);
+  test_images::PngRecipe recipe;
+  recipe.width = 64;
+  recipe.height = 64;
+  recipe.rows = test_images::pattern_samples(64, 64, 3);
+  const Bytes png = test_images::encode_png(recipe);
   write_file(folder.file("half.png"), Bytes(png.begin(), png.begin() + png.size() / 2));
   EXPECT_EQ(open_error(folder.file("half.png")), "Format error decoding Png: unexpected end of file");
 
@@ -227,14 +227,14 @@ TEST(OpenImage, DamagedFilesNeverCrash) {
                              folder.file("damaged.jpg"), "Format error decoding Jpeg");
   expect_only_clean_outcomes(test_images::encode_jpeg(40, 24, 3, test_images::pattern_samples(40, 24, 3), 80, true),
                              folder.file("damaged-progressive.jpg"), "Format error decoding Jpeg");
-  test_images::PngSpec spec;
-  spec.width = 20;
-  spec.height = 12;
-  spec.color_type = PNG_COLOR_TYPE_RGB_ALPHA;
-  spec.bit_depth = 16;
-  spec.interlaced = true;
-  spec.rows = test_images::pattern_samples(20 * 8, 12, 1);
-  expect_only_clean_outcomes(test_images::encode_png(spec), folder.file("damaged.png"), "Format error decoding Png");
+  test_images::PngRecipe recipe;
+  recipe.width = 20;
+  recipe.height = 12;
+  recipe.color_type = PNG_COLOR_TYPE_RGB_ALPHA;
+  recipe.bit_depth = 16;
+  recipe.interlaced = true;
+  recipe.rows = test_images::pattern_samples(20 * 8, 12, 1);
+  expect_only_clean_outcomes(test_images::encode_png(recipe), folder.file("damaged.png"), "Format error decoding Png");
 }
 
 TEST(LoadUprightImage, PrefixesErrorsWithThePath) {

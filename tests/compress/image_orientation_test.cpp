@@ -222,13 +222,13 @@ TEST(ReadOrientation, FindsTheExifSegmentAmongOthers) {
 }
 
 Bytes png_with_exif(const Bytes& exif, int bit_depth = 8) {
-  test_images::PngSpec spec;
-  spec.width = 3;
-  spec.height = 2;
-  spec.bit_depth = bit_depth;
-  spec.rows = test_images::pattern_samples(3 * (bit_depth / 8), 2, 3);
-  spec.exif = exif;
-  return test_images::encode_png(spec);
+  test_images::PngRecipe recipe;
+  recipe.width = 3;
+  recipe.height = 2;
+  recipe.bit_depth = bit_depth;
+  recipe.rows = test_images::pattern_samples(3 * (bit_depth / 8), 2, 3);
+  recipe.exif = exif;
+  return test_images::encode_png(recipe);
 }
 
 void put_be32(Bytes& b, uint32_t v) {
@@ -386,11 +386,11 @@ TEST(LoadUprightImage, TurnsJpegAndPngPhotosUpright) {
   Result<DecodedImage> stored = open_image(folder.file("plain.jpg"));
   ASSERT_TRUE(stored) << stored.error();
 
-  test_images::PngSpec spec;
-  spec.width = 5;
-  spec.height = 3;
-  spec.rows = test_images::pattern_samples(5, 3, 3);
-  test_images::write_file(folder.file("plain.png"), test_images::encode_png(spec));
+  test_images::PngRecipe recipe;
+  recipe.width = 5;
+  recipe.height = 3;
+  recipe.rows = test_images::pattern_samples(5, 3, 3);
+  test_images::write_file(folder.file("plain.png"), test_images::encode_png(recipe));
   Result<DecodedImage> stored_png = open_image(folder.file("plain.png"));
   ASSERT_TRUE(stored_png) << stored_png.error();
 
@@ -403,8 +403,8 @@ TEST(LoadUprightImage, TurnsJpegAndPngPhotosUpright) {
     ASSERT_TRUE(upright) << upright.error();
     expect_same_image(*upright, reference_upright(*stored, orientation), name + ".jpg");
 
-    spec.exif = exif;
-    test_images::write_file(folder.file(name + ".png"), test_images::encode_png(spec));
+    recipe.exif = exif;
+    test_images::write_file(folder.file(name + ".png"), test_images::encode_png(recipe));
     upright = load_upright_image(folder.file(name + ".png"));
     ASSERT_TRUE(upright) << upright.error();
     expect_same_image(*upright, reference_upright(*stored_png, orientation), name + ".png");

@@ -237,7 +237,7 @@ inline Bytes exif_app1(const Bytes& tiff) {
 }
 
 // PNG bytes; rows hold samples in PNG order (16-bit big-endian).
-struct PngSpec {
+struct PngRecipe {
   uint32_t width = 0;
   uint32_t height = 0;
   int color_type = PNG_COLOR_TYPE_RGB;
@@ -257,7 +257,7 @@ inline void png_write_to_vector(png_structp png, png_bytep data, size_t length) 
 
 inline void png_flush_nothing(png_structp) {}
 
-inline Bytes encode_png(const PngSpec& spec) {
+inline Bytes encode_png(const PngRecipe& recipe) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -267,25 +267,25 @@ inline Bytes encode_png(const PngSpec& spec) {
     return {};
   }
   png_set_write_fn(png, &out, png_write_to_vector, png_flush_nothing);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.color_type,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, recipe.width, recipe.height, recipe.bit_depth, recipe.color_type,
+               recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty()) {
-    png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+  if (!recipe.palette.empty()) {
+    png_set_PLTE(png, info, recipe.palette.data(), static_cast<int>(recipe.palette.size()));
   }
-  if (!spec.trns_alpha.empty()) {
-    png_set_tRNS(png, info, spec.trns_alpha.data(), static_cast<int>(spec.trns_alpha.size()), nullptr);
-  } else if (spec.trns_colour) {
-    png_color_16 key = *spec.trns_colour;
+  if (!recipe.trns_alpha.empty()) {
+    png_set_tRNS(png, info, recipe.trns_alpha.data(), static_cast<int>(recipe.trns_alpha.size()), nullptr);
+  } else if (recipe.trns_colour) {
+    png_color_16 key = *recipe.trns_colour;
     png_set_tRNS(png, info, nullptr, 0, &key);
   }
-  if (!spec.exif.empty()) {
-    png_set_eXIf_1(png, info, static_cast<png_uint_32>(spec.exif.size()), const_cast<uint8_t*>(spec.exif.data()));
+  if (!recipe.exif.empty()) {
+    png_set_eXIf_1(png, info, static_cast<png_uint_32>(recipe.exif.size()), const_cast<uint8_t*>(recipe.exif.data()));
   }
   png_write_info(png, info);
   const size_t stride = png_get_rowbytes(png, info);
-  std::vector<png_bytep> rows(spec.height);
-  for (uint32_t y = 0; y < spec.height; ++y) rows[y] = const_cast<uint8_t*>(spec.rows.data() + stride * y);
+  std::vector<png_bytep> rows(recipe.height);
+  for (uint32_t y = 0; y < recipe.height; ++y) rows[y] = const_cast<uint8_t*>(recipe.rows.data() + stride * y);
   png_write_image(png, rows.data());
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);

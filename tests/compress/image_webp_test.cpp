@@ -154,6 +154,7 @@ TEST(SaveWebp, SidesOver16383PixelsAreRefusedByTheEncoder) {
   EXPECT_EQ(expect_single_lossy_chunk(folder.file("narrow.webp")), std::pair(10u, 16000u));
 
   ASSERT_TRUE(save_webp(test_images::pattern_image(16383, 1, PixelLayout::L8), 50, folder.file("edge.webp")));
+  EXPECT_EQ(expect_single_lossy_chunk(folder.file("edge.webp")), std::pair(16383u, 1u));
   saved = save_webp(test_images::pattern_image(16384, 1, PixelLayout::L8), 50, folder.file("over.webp"));
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error(), "VP8_ENC_ERROR_BAD_DIMENSION");

@@ -1,0 +1,171 @@
+// The shell itself: the embedded page, the command bridge, the grants, the page security
+// policy, events from the host, the dialog service under test answers, closing and restarting.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { readDialogAnswers, startApp } from '../lib/index.mjs';
+
+describe('the shell', () => {
+  let app;
+  before(async () => {
+    app = await startApp({ name: '01-shell' });
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  test('the window shows the page of the embedded files', async () => {
+    const page = await app.driver.executeScript(`return {
+      title: document.title,
+      href: location.href,
+      root: document.getElementById('root') !== null,
+      scripts: Array.from(document.querySelectorAll('script[src]'), (s) => s.src),
+      styles: Array.from(document.querySelectorAll('link[rel=stylesheet]'), (l) => l.href),
+      width: window.innerWidth,
+      height: window.innerHeight,
+    }`);
+    assert.equal(page.title, 'Brindle Desktop');
+    assert.equal(page.href, 'velmora://localhost/index.html');
+    assert.ok(page.root, 'the root element exists');
+    assert.equal(page.scripts.length, 1);
+    assert.match(page.scripts[0], /^velmora:\/\/localhost\/assets\/index-[^/]+\.js$/);
+    assert.equal(page.styles.length, 1);
+    assert.match(page.styles[0], /^velmora:\/\/localhost\/assets\/index-[^/]+\.css$/);
+    assert.deepEqual([page.width, page.height], [1040, 740], 'the configured client size');
+    await app.screenshot('01-shell-window');
+  });
+
+  test('a command with a missing argument rejects with the plain text', async () => {
+    const answer = await app.invoke('scan_albums', {});
+    assert.deepEqual(answer, {
+      ok: false,
+      error: 'invalid args `folder` for command `scan_albums`: command scan_albums missing required key folder',
+      errorType: 'string',
+    });
+  });
+
+  test('names that are no command are refused', async () => {
+    assert.equal((await app.invoke('Scan_albums', {})).error, 'Command Scan_albums not found');
+    assert.equal((await app.invoke('plugin:window|close', {})).error, 'Command plugin:window|close not allowed by ACL');
+  });
+
+  test('the host name query is refused by the grants', async () => {
+    const answer = await app.invoke('plugin:os|hostname', {});
+    assert.deepEqual(answer, { ok: false, error: 'Command plugin:os|hostname not allowed by ACL', errorType: 'string' });
+  });
+
+  test('application version and OS constants', async () => {
+    assert.deepEqual(await app.invoke('plugin:app|version', {}), { ok: true, value: '2.0.0' });
+    assert.deepEqual(await app.invoke('plugin:os|platform', {}), { ok: true, value: 'linux' });
+    const constants = await app.driver.executeScript(
+      'return { os: window.velmoraShell.os, frozen: Object.isFrozen(window.velmoraShell) && Object.isFrozen(window.velmoraShell.os) }',
+    );
+    assert.ok(constants.frozen);
+    assert.equal(constants.os.eol, '\n');
+    assert.equal(constants.os.type, 'linux');
+    assert.equal(constants.os.platform, 'linux');
+    assert.equal(constants.os.family, 'linux');
+    assert.equal(constants.os.exeExtension, '');
+    assert.equal(constants.os.version, os.release());
+  });
+
+  test('the page security policy blocks an inline script', async () => {
+    const result = await app.driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      let violated = null;
+      document.addEventListener('securitypolicyviolation', (e) => { violated = e.violatedDirective; }, { once: true });
+      const script = document.createElement('script');
+      script.textContent = 'window.__inlineScriptRan = true;';
+      document.head.appendChild(script);
+      setTimeout(() => done({ ran: window.__inlineScriptRan === true, violated }), 300);`);
+    assert.equal(result.ran, false);
+    assert.match(String(result.violated), /^script-src/);
+  });
+
+  test('the shell service opens nothing its rule refuses', async () => {
+    for (const target of ['tel:+4930123456', 'https://x', '/etc/passwd', 'file:///etc/passwd']) {
+      const answer = await app.invoke('plugin:shell|open', { path: target });
+      assert.equal(answer.ok, false, target);
+      assert.equal(answer.errorType, 'string', target);
+      assert.ok(answer.error.includes(target), answer.error);
+    }
+  });
+
+  test('dialogs take the answers file', async () => {
+    app.setDialogAnswers({ open: ['/picked/folder', null], save: ['/saved/report.csv'], message: ['Delete'], confirm: [true, false] });
+    const options = { title: 'Select your originals folder', directory: true, multiple: false, filters: [] };
+    assert.deepEqual(await app.invoke('plugin:dialog|open', { options }), { ok: true, value: '/picked/folder' });
+    assert.deepEqual(await app.invoke('plugin:dialog|open', { options }), { ok: true, value: null });
+    assert.deepEqual(await app.invoke('plugin:dialog|save', { options: { defaultPath: 'report.csv' } }), {
+      ok: true,
+      value: '/saved/report.csv',
+    });
+    const question = { message: 'Delete this event?', title: 'Please confirm', kind: 'warning', buttons: { ok: 'Delete', cancel: 'Keep' } };
+    assert.deepEqual(await app.invoke('plugin:dialog|message', question), { ok: true, value: 'Delete' });
+    assert.deepEqual(await app.invoke('plugin:dialog|message', question), { ok: true, value: 'Keep' }, 'none left: closed');
+    const boxes = await app.driver.executeScript('window.alert("noted"); return [confirm("a?"), confirm("b?"), confirm("c?")]');
+    assert.deepEqual(boxes, [true, false, false]);
+    assert.deepEqual(readDialogAnswers(app.dialogAnswersFile), { open: [], save: [], message: [], confirm: [] });
+  });
+
+  test('compression progress reaches the page listener', async () => {
+    const originals = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-e2e-originals-'));
+    try {
+      // Two small JPEG photos, drawn by the page itself and written through the host.
+      const jpeg = await app.driver.executeScript(`const canvas = document.createElement('canvas');
+        canvas.width = 64; canvas.height = 48;
+        const g = canvas.getContext('2d'); g.fillStyle = '#3a65c8'; g.fillRect(0, 0, 64, 48);
+        g.fillStyle = '#e8a030'; g.fillRect(8, 8, 20, 30);
+        const text = atob(canvas.toDataURL('image/jpeg', 0.9).split(',')[1]);
+        return Array.from(text, (c) => c.charCodeAt(0));`);
+      for (const name of ['IMG_1.jpg', 'IMG_2.jpg']) {
+        fs.mkdirSync(path.join(originals, 'Album'), { recursive: true });
+        const written = await app.invoke('write_bytes', { path: path.join(originals, 'Album', name), bytes: jpeg });
+        assert.deepEqual(written, { ok: true, value: null });
+      }
+      const run = await app.driver.executeAsyncScript(`const [folder, done] = arguments;
+        const shell = window.velmoraShell;
+        const events = [];
+        const handler = shell.registerCallback((e) => events.push(e));
+        shell.invoke('plugin:event|listen', { event: 'compress-progress', target: { kind: 'Any' }, handler })
+          .then((listener) => shell.invoke('compress_event', { folder, thumbW: 32, thumbQ: 70, viewW: 48, viewQ: 75 })
+            .then((result) => shell.invoke('plugin:event|unlisten', { event: 'compress-progress', eventId: listener })
+              .then(() => done({ listener, result, events }))))
+          .catch((error) => done({ error, events }));`, originals);
+      assert.equal(run.error, undefined, String(run.error));
+      assert.equal(run.result.total, 2);
+      assert.equal(run.events.length, 2);
+      assert.deepEqual(run.events.map((e) => [e.event, e.id, e.payload.done, e.payload.total, e.payload.album]), [
+        ['compress-progress', run.listener, 1, 2, 'Album'],
+        ['compress-progress', run.listener, 2, 2, 'Album'],
+      ]);
+    } finally {
+      fs.rmSync(originals, { recursive: true, force: true });
+    }
+  });
+
+  test('closing the window ends the program with 0', async () => {
+    await app.screenshot('01-shell-before-close');
+    const exit = await app.closeWindow();
+    assert.deepEqual(exit, { code: 0, signal: null });
+  });
+});
+
+test('web storage survives a restart', async () => {
+  const first = await startApp({ name: '01-shell-restart-first' });
+  let second;
+  try {
+    const written = await first.driver.executeScript(
+      'const v = "kept-" + Math.random(); localStorage.setItem("velmora.e2e.probe", v); return v;',
+    );
+    assert.deepEqual(await first.closeWindow(), { code: 0, signal: null });
+    await first.stop({ keepData: true });
+
+    second = await startApp({ name: '01-shell-restart-second', dataRoot: first.dataRoot });
+    assert.equal(await second.driver.executeScript('return localStorage.getItem("velmora.e2e.probe")'), written);
+  } finally {
+    await first.stop({ keepData: Boolean(second) });
+    await second?.stop();
+  }
+});
