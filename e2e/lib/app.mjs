@@ -6,7 +6,7 @@ import path from 'node:path';
 import { spawn } from 'node:child_process';
 import { Builder } from 'selenium-webdriver';
 import { artifactName, ensureArtifactsDir, programPath } from './paths.mjs';
-import { exitOf, freePort, stopProcess, waitForExit, waitForPort } from './processes.mjs';
+import { exitOf, freePort, keepSpawnError, stopProcess, waitForExit, waitForPort } from './processes.mjs';
 import { writeDialogAnswers } from './dialogs.mjs';
 
 const driverBinary = process.env.VELMORA_WEBDRIVER || 'WebKitWebDriver';
@@ -61,6 +61,7 @@ export async function startApp({ name = 'app', dataRoot, dialogAnswers = {}, env
     },
     stdio: ['ignore', appLog, appLog],
   });
+  keepSpawnError(app);
   fs.closeSync(appLog);
   const exited = exitOf(app);
 
@@ -78,6 +79,7 @@ export async function startApp({ name = 'app', dataRoot, dialogAnswers = {}, env
     driverProcess = spawn(driverBinary, [`--port=${driverPort}`, `--target=127.0.0.1:${inspectorPort}`], {
       stdio: ['ignore', driverLog, driverLog],
     });
+    keepSpawnError(driverProcess);
     fs.closeSync(driverLog);
     await waitForPort(driverPort, { child: driverProcess, what: 'WebKitWebDriver' });
     driver = await new Builder()
@@ -145,7 +147,8 @@ export async function startApp({ name = 'app', dataRoot, dialogAnswers = {}, env
       if (!closed) await driver.quit().catch(() => {});
       await stopProcess(app);
       await stopProcess(driverProcess);
-      if (!keepData) fs.rmSync(root, { recursive: true, force: true });
+      // The web view's helper processes may still write their caches for a moment after the program ends.
+      if (!keepData) fs.rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
 }

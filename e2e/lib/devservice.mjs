@@ -5,7 +5,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { spawn } from 'node:child_process';
 import { repoDir, ensureArtifactsDir, artifactName } from './paths.mjs';
-import { portInUse, stopProcess, waitForPort } from './processes.mjs';
+import { keepSpawnError, portInUse, stopProcess, waitForPort } from './processes.mjs';
 
 export const devServiceScript = path.join(repoDir, 'tools', 'devservice', 'server.mjs');
 export const devServicePort = 3000;
@@ -28,6 +28,7 @@ export async function startDevService({ name = 'devservice', dataDir, env = {} }
     env: { ...process.env, DEVSERVICE_PORT: String(devServicePort), DEVSERVICE_DATA_DIR: folder, ...env },
     stdio: ['ignore', log, log],
   });
+  keepSpawnError(child);
   fs.closeSync(log);
   try {
     await waitForPort(devServicePort, { child, what: 'the local service' });

@@ -22,6 +22,14 @@ function canConnect(port) {
   });
 }
 
+// Spawn failures (no such program) are kept on the child instead of ending the test process.
+export function keepSpawnError(child) {
+  child.once('error', (error) => {
+    child.spawnError = error;
+  });
+  return child;
+}
+
 export function portInUse(port) {
   return canConnect(port);
 }
@@ -31,6 +39,7 @@ export function portInUse(port) {
 export async function waitForPort(port, { timeoutMs = 20000, child, what = `port ${port}` } = {}) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
+    if (child && child.spawnError) throw new Error(`${what}: could not be started: ${child.spawnError.message}`);
     if (child && child.exitCode !== null) throw new Error(`${what}: the process ended (code ${child.exitCode}) before it listened`);
     if (child && child.signalCode !== null) throw new Error(`${what}: the process ended (${child.signalCode}) before it listened`);
     if (await canConnect(port)) return;
@@ -41,6 +50,7 @@ export async function waitForPort(port, { timeoutMs = 20000, child, what = `port
 
 // The exit of a child as { code, signal }, already settled when it has ended.
 export function exitOf(child) {
+  if (child.spawnError) return Promise.resolve({ code: null, signal: null, error: child.spawnError });
   if (child.exitCode !== null || child.signalCode !== null) {
     return Promise.resolve({ code: child.exitCode, signal: child.signalCode });
   }
@@ -62,7 +72,8 @@ export async function waitForExit(child, timeoutMs = 15000) {
 
 // SIGTERM, then SIGKILL when it does not go; resolves with its exit.
 export async function stopProcess(child, graceMs = 5000) {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return child ? exitOf(child) : null;
+  if (!child) return null;
+  if (child.spawnError || child.exitCode !== null || child.signalCode !== null) return exitOf(child);
   child.kill('SIGTERM');
   try {
     return await waitForExit(child, graceMs);

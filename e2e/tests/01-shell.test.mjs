@@ -51,6 +51,49 @@ describe('the shell', () => {
     assert.equal((await app.invoke('plugin:window|close', {})).error, 'Command plugin:window|close not allowed by ACL');
   });
 
+  test('nothing the page sends ends the program', async () => {
+    const answers = await app.driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      const shell = window.velmoraShell;
+      const circular = {}; circular.self = circular;
+      const calls = [
+        ['scan_albums', circular], ['scan_albums', () => 1], ['scan_albums', { n: 10n }], ['scan_albums', null],
+        ['scan_albums', [1, 2]], ['scan_albums', 'folder'], ['scan_albums', new Uint8Array([1, 2])],
+        ['write_bytes', { path: 5, bytes: 'x' }], ['plugin:event|listen', { event: 1 }], [42, {}], ['plugin:', {}],
+        ['plugin:dialog|open', { options: 7 }], ['plugin:dialog|message', { message: ['x'] }],
+      ];
+      Promise.all(calls.map(([name, args]) => shell.invoke(name, args).then(
+        (value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error), type: typeof error }))))
+        .then((results) => {
+          // Calls without the command key are dropped: the channel's own promise settles empty.
+          const channel = window.webkit.messageHandlers.velmora;
+          return Promise.all([channel.postMessage('no key'), channel.postMessage({ key: 'wrong', name: 'scan_albums', body: '{}' })])
+            .then((dropped) => done({ results, dropped }));
+        })
+        .catch((e) => done({ failed: String(e) }));`);
+    assert.equal(answers.failed, undefined, answers.failed);
+    for (const result of answers.results) {
+      assert.equal(result.ok, false, JSON.stringify(result));
+      assert.equal(result.type, 'string', JSON.stringify(result));
+    }
+    const texts = answers.results.map((r) => r.error);
+    const badBody = 'Command scan_albums was called with a body that is not valid JSON';
+    assert.deepEqual(texts.slice(0, 3), [badBody, badBody, badBody]);
+    const missing = 'invalid args `folder` for command `scan_albums`: command scan_albums missing required key folder';
+    assert.deepEqual(texts.slice(3, 6), [missing, missing, missing]);
+    assert.equal(texts[6], 'invalid args `folder` for command `scan_albums`: command scan_albums expected a value for key folder but the IPC call used a bytes payload');
+    assert.equal(texts[7], 'invalid args `path` for command `write_bytes`: invalid type: integer `5`, expected a string');
+    assert.equal(texts[8], 'invalid args `event` for command `listen`: invalid type: integer `1`, expected a string');
+    assert.equal(texts[9], 'Command 42 not found');
+    assert.equal(texts[10], 'Command plugin: not allowed by ACL');
+    assert.match(texts[11], /^invalid args `options` for command `open`: /);
+    assert.match(texts[12], /^invalid args `message` for command `message`: /);
+    assert.deepEqual(answers.dropped, [null, null]);
+    assert.deepEqual(await app.invoke('plugin:app|version', {}), { ok: true, value: '2.0.0' }, 'still answering');
+    const log = app.programLog();
+    assert.match(log, /dropped a command call that carried no command key/);
+    assert.match(log, /dropped a command call with a wrong command key/);
+  });
+
   test('the host name query is refused by the grants', async () => {
     const answer = await app.invoke('plugin:os|hostname', {});
     assert.deepEqual(answer, { ok: false, error: 'Command plugin:os|hostname not allowed by ACL', errorType: 'string' });

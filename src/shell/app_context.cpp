@@ -30,7 +30,6 @@ WindowConfig read_window(const Json& w) {
   window.width = w.at("width").get<int>();
   window.height = w.at("height").get<int>();
   read_optional(w, "create", window.create);
-  std::optional<int> value;
   auto read_size = [&](const char* key, std::optional<int>& field) {
     auto it = w.find(key);
     if (it != w.end() && !it->is_null()) field = it->get<int>();

@@ -56,6 +56,11 @@ class Bridge {
 // "Command {name} was called with a body that is not valid JSON"
 std::string invalid_body_text(std::string_view name);
 
+// Argument values nest at most this deep.
+inline constexpr int kMaxBodyDepth = 256;
+// "Command {name} was called with a body nested deeper than 256 levels"
+std::string too_deep_body_text(std::string_view name);
+
 // A responder that passes on only its first answer.
 Responder one_shot(Responder respond);
 

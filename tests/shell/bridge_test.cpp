@@ -125,6 +125,18 @@ TEST(Bridge, EveryOtherCallGetsItsOneAnswer) {
   }
 }
 
+TEST(Bridge, DeeplyNestedBodiesAreRefused) {
+  auto nested = [](int depth) { return "{\"folder\":\"/x\",\"deep\":" + std::string(depth, '[') + std::string(depth, ']') + "}"; };
+  Fixture f;
+  auto refused = f.call(make_call("scan_albums", nested(100000)));
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].text, too_deep_body_text("scan_albums"));
+  EXPECT_TRUE(f.dispatched.empty());
+  auto taken = f.call(make_call("scan_albums", nested(200)));
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_TRUE(taken[0].ok) << taken[0].text;
+}
+
 TEST(Bridge, MissingBodyIsRefusedLikeABadOne) {
   Fixture f;
   auto answers = f.call(make_call("scan_albums", std::nullopt));

@@ -239,6 +239,15 @@ describe('the failure path', () => {
     expect(count('listen')).toBe(count('unlisten'));
   });
 
+  it('logs a multi-line failure as one line and shows it unchanged', async () => {
+    fakes.api.finalize.mockImplementationOnce(reject(new Error('Bad gateway\n<html>')));
+    const hooks = makeHooks();
+    await runNewEventFlow(makeRun(), hooks);
+    expect(fakes.loggedTexts().at(-1)).toBe('ERROR: Bad gateway <html>');
+    expect(hooks.errors).toEqual(['Bad gateway\n<html>']);
+    expect(fakes.toast.error).toHaveBeenCalledWith('Bad gateway\n<html>');
+  });
+
   it('treats any failed probe as an absent event', async () => {
     fakes.api.getEvent.mockImplementationOnce(reject(new TypeError('Load failed')));
     const hooks = makeHooks();

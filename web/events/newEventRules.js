@@ -77,8 +77,10 @@ export function newEventBody({ title, clientName, password, suggestedDeliveryCou
   };
 }
 
+// One call is one line of the log: line breaks inside a text (service answers quoted in an
+// error message carry them) are folded into blanks.
 export function debugLine(text, now = new Date()) {
-  return `${now.toISOString()} ${text}`;
+  return `${now.toISOString()} ${String(text).replace(/\r\n|\r|\n/g, ' ')}`;
 }
 
 // Text shown and logged when the flow fails.

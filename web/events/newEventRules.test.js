@@ -110,6 +110,11 @@ describe('log and error texts', () => {
     expect(debugLine('x').split(' ')[0]).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
   });
 
+  it('keeps a multi-line error on one log line', () => {
+    const line = debugLine('ERROR: tus: failed, response text: {"error":"x"}\n\r\nend\r', new Date(0));
+    expect(line).toBe('1970-01-01T00:00:00.000Z ERROR: tus: failed, response text: {"error":"x"}  end ');
+  });
+
   it.each([
     ['an error message', new Error('Request failed (500)'), 'Request failed (500)'],
     ['a host text', 'read /p/__brindle_temp/a.webp: No such file or directory (os error 2)',

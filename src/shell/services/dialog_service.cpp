@@ -97,10 +97,8 @@ struct MessageCall {
 
 void message_response(GtkDialog* dialog, int response, gpointer data) {
   std::unique_ptr<MessageCall> call(static_cast<MessageCall*>(data));
-  const std::string& label = response == kOkResponse ? call->options.ok_label
-                             : response == kCancelResponse && call->options.cancel_label
-                                 ? *call->options.cancel_label
-                                 : call->options.closed_answer();
+  // The cancel button and closing the dialog both answer the cancel label.
+  const std::string& label = response == kOkResponse ? call->options.ok_label : call->options.closed_answer();
   call->respond(success_json(json_text(Json(label))));
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
@@ -121,7 +119,6 @@ void script_dialog_response(GtkDialog* native, int response, gpointer data) {
 }
 
 struct ScriptDialogHandler {
-  DialogService* service;
   std::optional<DialogAnswers> answers;
   GtkWindow* parent;
 };
@@ -167,7 +164,7 @@ std::optional<DialogAnswers> DialogService::test_answers_from_environment() {
 
 void DialogService::window_created(ShellWindow& window) {
   parent_ = window.gtk_window();
-  auto* handler = new ScriptDialogHandler{this, answers_, parent_};
+  auto* handler = new ScriptDialogHandler{answers_, parent_};
   g_signal_connect_data(window.web_view(), "script-dialog", G_CALLBACK(on_script_dialog), handler,
                         [](gpointer data, GClosure*) { delete static_cast<ScriptDialogHandler*>(data); },
                         GConnectFlags(0));

@@ -1,0 +1,129 @@
+// The Event Detail screen on the real program against the local service: a submitted event's
+// CSV report saved to a chosen path, its details edited, its cover changed, and its deletion.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { devServiceAvailable, startApp, startDevService } from '../lib/index.mjs';
+import { isLossyWebp, screenHelpers, serviceCall, serviceToken, writeJpeg } from './events-fixtures.mjs';
+
+const SLUG = 'cleo-dan';
+const TITLE = 'Cleo & Dan';
+
+describe('Event Detail', { skip: !devServiceAvailable() && 'no local service in this checkout' }, () => {
+  let work;
+  let appTemp;
+  let service;
+  let token;
+  let app;
+  let ui;
+
+  const eventNow = async () => (await serviceCall(service, 'GET', `/api/events/${SLUG}`, { token })).event;
+  const until_ = async (check, what, timeoutMs = 10000) => {
+    const deadline = Date.now() + timeoutMs;
+    while (!(await check())) {
+      assert.ok(Date.now() < deadline, `timed out waiting for ${what}`);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  };
+
+  before(async () => {
+    work = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-event-detail-'));
+    appTemp = path.join(work, 'tmp');
+    fs.mkdirSync(appTemp);
+    service = await startDevService({ name: '21-devservice', env: { DEVSERVICE_TEST_HOOKS: '1' } });
+    token = await serviceToken(service);
+    await serviceCall(service, 'POST', '/api/events', {
+      token,
+      body: { title: TITLE, clientName: 'Cleo', password: 'pw2345', suggestedDeliveryCount: 0, eventSlug: SLUG, mode: 'selection' },
+    });
+    await serviceCall(service, 'POST', `/__test/events/${SLUG}/client-deletions`, {
+      body: { photos: ['Ceremony/IMG_0001', 'Party/IMG_0007', 'IMG_0100'] },
+    });
+
+    // The program's temp folder is ours, so the cover's base folder can be inspected.
+    app = await startApp({ name: '21-event-detail', env: { TMPDIR: appTemp } });
+    ui = screenHelpers(app);
+    await ui.signIn();
+    await ui.clickContaining(TITLE);
+    await ui.button('← Dashboard', 20000);
+    await ui.waitForText('Client submission');
+  });
+
+  after(async () => {
+    await app?.stop();
+    await service?.stop();
+    if (work) fs.rmSync(work, { recursive: true, force: true });
+  });
+
+  test('shows the submitted event with its link', async () => {
+    const text = await ui.bodyText();
+    assert.match(text, new RegExp(`Gallery link\\s*${service.url}/velmora-test-studio/gallery/${SLUG}`));
+    assert.match(text, /Password\s*pw2345/);
+    assert.match(text, /Type\s*Selection \(client culls\)/);
+    assert.match(text, /Deleted\s*3/);
+    assert.match(text, /Client already submitted/);
+    await app.screenshot('21-event-detail');
+  });
+
+  test('the CSV report is saved to the chosen path', async () => {
+    const target = path.join(work, 'chosen', 'report.csv');
+    fs.mkdirSync(path.dirname(target));
+    app.setDialogAnswers({ save: [target] });
+    await ui.click('Download CSV');
+    await ui.waitForText(`Saved to ${target}`);
+    const expected = await serviceCall(service, 'GET', `/api/events/${SLUG}/report.csv`, { token, raw: true });
+    assert.deepEqual(fs.readFileSync(target), expected);
+    assert.match(expected.toString('utf8'), /Ceremony\/IMG_0001\.jpg/);
+  });
+
+  test('editing the details', async () => {
+    await ui.click('Edit details');
+    assert.equal(await (await ui.inputFor('Suggested count')).getAttribute('value'), '500', 'a missing count edits as 500');
+    await ui.typeInto('Title', 'Cleo & Dan — Garden');
+    await ui.typeInto('Client name', 'Cleo Park');
+    await ui.typeInto('Suggested count', '80');
+    await ui.typeInto('Gallery password', 'new234');
+    await ui.click('Save');
+    await ui.waitForText('Details saved.');
+    await ui.waitForText('Cleo & Dan — Garden');
+
+    const event = await eventNow();
+    assert.equal(event.title, 'Cleo & Dan — Garden');
+    assert.equal(event.clientName, 'Cleo Park');
+    assert.equal(event.suggestedDeliveryCount, 80);
+    assert.equal(event.galleryPw, 'new234');
+    await until_(async () => /Password\s*new234/.test(await ui.bodyText()), 'the reloaded password');
+  });
+
+  test('changing the cover uploads it and removes its temp folder', async () => {
+    const image = writeJpeg(path.join(work, 'banner.jpg'), 1800, 1000);
+    app.setDialogAnswers({ open: [image] });
+    await ui.click('Add cover image');
+    await ui.waitForText('Cover updated.', 30000);
+    await ui.button('Change cover');
+
+    const event = await eventNow();
+    assert.equal(event.coverImage, 'cover.webp');
+    const { uploads } = await serviceCall(service, 'GET', `/__test/uploads?event=${SLUG}`);
+    assert.deepEqual(uploads.map((u) => [u.relpath, u.filetype]), [['cover.webp', 'image/webp']]);
+    const bytes = await serviceCall(service, 'GET', `/__test/uploads/content?event=${SLUG}&relpath=cover.webp`, { raw: true });
+    assert.ok(isLossyWebp(bytes));
+
+    // The base folder stays in the temp folder; the temp folder inside it goes.
+    const bases = fs.readdirSync(appTemp).filter((name) => /^brindle_cover_\d+$/.test(name));
+    assert.equal(bases.length, 1, fs.readdirSync(appTemp).join(', '));
+    await until_(() => !fs.existsSync(path.join(appTemp, bases[0], '__brindle_temp')), 'the cover temp folder to go');
+    assert.deepEqual(fs.readdirSync(path.join(appTemp, bases[0])), []);
+  });
+
+  test('deleting the event', async () => {
+    app.setDialogAnswers({ message: ['Delete'] });
+    await ui.click('Delete event');
+    await ui.button('+ New Event', 20000);
+    const { events } = await serviceCall(service, 'GET', '/api/events', { token });
+    assert.deepEqual(events.map((e) => e.eventSlug), []);
+    await app.screenshot('21-event-detail-after-delete');
+  });
+});
