@@ -9,7 +9,7 @@ import { By, Key, until } from 'selenium-webdriver';
 
 const ZIGZAG_LEN = 64;
 
-// Standard DC tables (luminance, chrominance) of the JPEG specification's annex K.
+// The standard DC tables of baseline JPEG (luminance, chrominance).
 const DC_LUMA = { bits: [0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0], vals: [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11] };
 const DC_CHROMA = { bits: [0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0], vals: [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11] };
 // One AC table holding only end-of-block (symbol 0x00) with a 1-bit code.
