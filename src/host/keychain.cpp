@@ -1,8 +1,8 @@
 #include "host/keychain.h"
 
 #include <cstdint>
-#include <cstdio>
 
+#include "host/json_string.h"
 #include "platform/secret_store.h"
 
 namespace velmora {
@@ -24,28 +24,7 @@ Status as_status(SecretStoreError failure) {
 std::string json_string_text(std::string_view text) {
   std::string out;
   out.reserve(2 + 6 * text.size());
-  out.push_back('"');
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out.append("\\\""); break;
-      case '\\': out.append("\\\\"); break;
-      case '\b': out.append("\\b"); break;
-      case '\f': out.append("\\f"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
-      default:
-        if (c < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", c);
-          out.append(escape);
-        } else {
-          out.push_back(ch);
-        }
-    }
-  }
-  out.push_back('"');
+  append_json_string(out, text);
   return out;
 }
 

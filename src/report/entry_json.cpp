@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "host/args.h"
+#include "host/json_string.h"
 #include "report/entry.h"
 
 namespace velmora::report {
@@ -65,38 +66,6 @@ Result<std::vector<Entry>> deserialize_entries(const Json& value) {
   }
   return entries;
 }
-
-namespace {
-
-// Standard JSON string escaping: quote, backslash and control characters; the rest as it is.
-void append_json_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
-  size_t plain_from = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text, plain_from, i - plain_from);
-    plain_from = i + 1;
-    switch (c) {
-      case '"': out.append("\\\""); break;
-      case '\\': out.append("\\\\"); break;
-      case '\b': out.append("\\b"); break;
-      case '\f': out.append("\\f"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
-      default:
-        out.append("\\u00");
-        out.push_back(kHex[c >> 4]);
-        out.push_back(kHex[c & 0xF]);
-    }
-  }
-  out.append(text, plain_from, std::string_view::npos);
-  out.push_back('"');
-}
-
-}  // namespace
 
 // Written straight into text: a large report would spend more time building a tree than reading.
 std::string entries_json(const std::vector<Entry>& entries) {
