@@ -157,5 +157,6 @@ describe('sign-in and dashboard', { skip: !devServiceAvailable() && 'no local se
     assert.equal((await driver().findElements(By.css('.topbar'))).length, 0);
     assert.deepEqual(await app.invoke('keychain_get', { account: 'jwt' }), { ok: true, value: null });
     assert.equal(await driver().executeScript('return localStorage.getItem("brn.session.active")'), null);
+    assert.deepEqual(await app.closeWindow(), { code: 0, signal: null });
   });
 });

@@ -103,7 +103,7 @@ export default function ExtractDeletedScreen() {
           <button type="button" className="btn" onClick={chooseFolder}>
             📁 Choose folder…
           </button>
-          {folder && <span className="code muted">{folder}</span>}
+          {folder && <code className="muted">{folder}</code>}
         </div>
       </div>
 
@@ -113,7 +113,7 @@ export default function ExtractDeletedScreen() {
           <button type="button" className="btn" onClick={chooseReport}>
             📄 Choose CSV…
           </button>
-          {reportPath && <span className="code muted">{reportPath}</span>}
+          {reportPath && <code className="muted">{reportPath}</code>}
         </div>
         {entries && (
           <div className="muted small" style={{ marginTop: 6 }}>
