@@ -7,11 +7,8 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { By, until } from 'selenium-webdriver';
 import { devServiceAvailable, startApp, startDevService } from '../lib/index.mjs';
-
-const EMAIL = 'photographer@velmora.test';
-const PASSWORD = 'velmora-dev';
+import { screenHelpers, serviceCall, serviceToken } from './events-fixtures.mjs';
 
 // Photos on disk; the report lists four of them and one that is not there.
 const PHOTOS = ['Ceremony/IMG_0001.jpg', 'Ceremony/Camera1/IMG_0002.JPG', 'Party/IMG_0003.jpeg', 'Party/IMG_0004.jpg'];
@@ -36,29 +33,15 @@ function listTree(root) {
   return out;
 }
 
-async function serviceRequest(service, method, route, { token, body } = {}) {
-  const response = await fetch(`${service.url}${route}`, {
-    method,
-    headers: {
-      ...(body ? { 'Content-Type': 'application/json' } : {}),
-      ...(token ? { Authorization: `Bearer ${token}` } : {}),
-    },
-    body: body ? JSON.stringify(body) : undefined,
-  });
-  const text = await response.text();
-  assert.ok(response.ok, `${method} ${route}: ${response.status} ${text}`);
-  return text;
-}
-
 // The report CSV exactly as the service's download gives it.
 async function downloadReport(service) {
-  const { token } = JSON.parse(await serviceRequest(service, 'POST', '/api/auth/login', { body: { email: EMAIL, password: PASSWORD } }));
-  await serviceRequest(service, 'POST', '/api/events', {
+  const token = await serviceToken(service);
+  await serviceCall(service, 'POST', '/api/events', {
     token,
     body: { title: 'Extract Test', clientName: 'Client', password: 'pw', suggestedDeliveryCount: 500, eventSlug: 'extract-test', mode: 'selection' },
   });
-  await serviceRequest(service, 'POST', '/__test/events/extract-test/client-deletions', { body: { photos: REPORTED } });
-  return serviceRequest(service, 'GET', '/api/events/extract-test/report.csv', { token });
+  await serviceCall(service, 'POST', '/__test/events/extract-test/client-deletions', { body: { photos: REPORTED } });
+  return (await serviceCall(service, 'GET', '/api/events/extract-test/report.csv', { token, raw: true })).toString('utf8');
 }
 
 describe('Extract Deleted', { skip: !devServiceAvailable() && 'no local service in this checkout' }, () => {
@@ -69,11 +52,10 @@ describe('Extract Deleted', { skip: !devServiceAvailable() && 'no local service 
   let reportFile;
   let before_;
 
-  const driver = () => app.driver;
-  const button = (text) => driver().wait(until.elementLocated(By.xpath(`//button[normalize-space(.)=${JSON.stringify(text)}]`)), 10000);
-  const waitForText = (text) =>
-    driver().wait(async () => (await driver().findElement(By.css('body')).getText()).includes(text), 10000, `waiting for "${text}"`);
-  const bodyText = () => driver().findElement(By.css('body')).getText();
+  let ui;
+  const button = (text) => ui.button(text);
+  const waitForText = (text) => ui.waitForText(text);
+  const bodyText = () => ui.bodyText();
 
   before(async () => {
     work = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-extract-'));
@@ -91,10 +73,9 @@ describe('Extract Deleted', { skip: !devServiceAvailable() && 'no local service 
     fs.writeFileSync(reportFile, csv);
 
     app = await startApp({ name: '30-extract' });
-    await (await driver().wait(until.elementLocated(By.id('login-email')), 15000)).sendKeys(EMAIL);
-    await driver().findElement(By.id('login-password')).sendKeys(PASSWORD);
-    await driver().findElement(By.css('button[type=submit]')).click();
-    await (await driver().wait(until.elementLocated(By.xpath("//button[contains(., 'Extract Deleted')]")), 15000)).click();
+    ui = screenHelpers(app);
+    await ui.signIn();
+    await ui.clickContaining('Extract Deleted');
     await waitForText('1 · Original folder');
   });
 
