@@ -14,7 +14,8 @@ export function devServiceAvailable() {
   return fs.existsSync(devServiceScript);
 }
 
-// Starts the service; null when the checkout has none. `env` adds DEVSERVICE_* settings.
+// Starts the service; null when the checkout has none. `env` adds DEVSERVICE_* settings
+// (with DEVSERVICE_TLS_CERT and DEVSERVICE_TLS_KEY its `url` is https).
 export async function startDevService({ name = 'devservice', dataDir, env = {} } = {}) {
   if (!devServiceAvailable()) return null;
   if (await portInUse(devServicePort)) {
@@ -37,7 +38,7 @@ export async function startDevService({ name = 'devservice', dataDir, env = {} }
     throw new Error(`${error.message} (log: ${logFile})`);
   }
   return {
-    url: `http://127.0.0.1:${devServicePort}`,
+    url: `${env.DEVSERVICE_TLS_CERT && env.DEVSERVICE_TLS_KEY ? 'https' : 'http'}://127.0.0.1:${devServicePort}`,
     dataDir: folder,
     logFile,
     process: child,

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "shell/command_key.h"
 #include "shell/json_text.h"
@@ -14,6 +15,7 @@
 #include "shell/scheme_paths.h"
 #include "shell/services/app_service.h"
 #include "shell/services/event_service.h"
+#include "shell/test_certificate.h"
 #include "shell/window.h"
 
 namespace velmora::shell {
@@ -25,6 +27,8 @@ struct Application::State {
   EventService* events = nullptr;
   std::unique_ptr<Bridge> bridge;
   bool automation = false;
+  std::optional<std::string> test_certificate;  // end-to-end tests over HTTPS only
+  SecurityPolicy page_policy;                   // as the page is served with it
   WebKitWebContext* web_context = nullptr;
   std::unique_ptr<ShellWindow> window;
   bool view_handed_to_automation = false;
@@ -82,7 +86,7 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
   if (is_page_key(key)) {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     const auto hashes = files.page_script_hashes(key);
-    const std::string policy = policy_with_script_hashes(state.context->config.page_security_policy, hashes);
+    const std::string policy = policy_with_script_hashes(state.page_policy, hashes);
     soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   }
@@ -260,6 +264,7 @@ gboolean first_turn(gpointer data) {
       webkit_web_context_set_automation_allowed(state.web_context, TRUE);
       g_signal_connect(state.web_context, "automation-started", G_CALLBACK(automation_started), &state);
     }
+    if (state.test_certificate) trust_test_certificate(state.web_context, *state.test_certificate);
     create_window(state);
   } catch (const std::exception& e) {
     setup_failed(e.what());
@@ -305,6 +310,10 @@ std::unique_ptr<Application> ApplicationBuilder::build(std::unique_ptr<const App
     state->bridge->add_service(*service);
   }
   state->automation = automation_requested();
+  state->test_certificate = test_certificate_file(state->automation);
+  state->page_policy = state->test_certificate
+                           ? policy_admitting_test_service(state->context->config.page_security_policy)
+                           : state->context->config.page_security_policy;
   state->loop = g_main_loop_new(nullptr, FALSE);
   return std::make_unique<Application>(std::move(state));
 }

@@ -35,4 +35,15 @@ std::string policy_with_script_hashes(const SecurityPolicy& policy, std::span<co
   return policy_text(served);
 }
 
+SecurityPolicy policy_with_source(const SecurityPolicy& policy, std::string_view name, const std::string& source) {
+  SecurityPolicy changed = policy;
+  auto directive =
+      std::find_if(changed.begin(), changed.end(), [name](const PolicyDirective& d) { return d.name == name; });
+  if (directive == changed.end()) return changed;
+  if (std::find(directive->sources.begin(), directive->sources.end(), source) == directive->sources.end()) {
+    directive->sources.push_back(source);
+  }
+  return changed;
+}
+
 }  // namespace velmora::shell
