@@ -11,6 +11,15 @@ import { writeDialogAnswers } from './dialogs.mjs';
 
 const driverBinary = process.env.VELMORA_WEBDRIVER || 'WebKitWebDriver';
 
+// The web view's helper processes outlive the program for a moment; end them with it.
+function endProcessGroup(child) {
+  try {
+    process.kill(-child.pid, 'SIGKILL');
+  } catch {
+    // already gone
+  }
+}
+
 function openLog(file) {
   return fs.openSync(file, 'w');
 }
@@ -60,6 +69,8 @@ export async function startApp({ name = 'app', dataRoot, dialogAnswers = {}, env
       ...env,
     },
     stdio: ['ignore', appLog, appLog],
+    // Its own process group, so the web view's helper processes can be ended with it.
+    detached: true,
   });
   keepSpawnError(app);
   fs.closeSync(appLog);
@@ -70,6 +81,7 @@ export async function startApp({ name = 'app', dataRoot, dialogAnswers = {}, env
   const cleanUp = async () => {
     if (driver) await driver.quit().catch(() => {});
     await stopProcess(app);
+    endProcessGroup(app);
     await stopProcess(driverProcess);
   };
 
@@ -146,9 +158,10 @@ export async function startApp({ name = 'app', dataRoot, dialogAnswers = {}, env
     async stop({ keepData = false } = {}) {
       if (!closed) await driver.quit().catch(() => {});
       await stopProcess(app);
+      endProcessGroup(app);
       await stopProcess(driverProcess);
       // The web view's helper processes may still write their caches for a moment after the program ends.
-      if (!keepData) fs.rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      if (!keepData) fs.rmSync(root, { recursive: true, force: true, maxRetries: 25, retryDelay: 200 });
     },
   };
 }
