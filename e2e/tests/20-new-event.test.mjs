@@ -74,13 +74,6 @@ describe('New Event', { skip: !devServiceAvailable() && 'no local service in thi
     }
   }
 
-  async function fillAndChooseFolder(title, folder, summary) {
-    await ui.typeInto('Event title *', title);
-    app.setDialogAnswers({ open: [folder] });
-    await ui.click('📁 Choose folder…');
-    await ui.waitForText(summary);
-  }
-
   before(async () => {
     work = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-new-event-'));
     serviceData = path.join(work, 'service');
@@ -109,7 +102,7 @@ describe('New Event', { skip: !devServiceAvailable() && 'no local service in thi
     app.setDialogAnswers({ open: [cover] });
     await ui.click('🖼️ Choose image…');
     await ui.waitForText(cover);
-    await fillAndChooseFolder('Ann & Bo Wedding', originals, '24 photos across 2 album(s)');
+    await ui.fillAndChooseFolder('Ann & Bo Wedding', originals, '24 photos across 2 album(s)');
     const chips = await ui.bodyText();
     assert.match(chips, /Ceremony · 14/);
     assert.match(chips, /Party · 10/);
@@ -198,7 +191,7 @@ describe('New Event', { skip: !devServiceAvailable() && 'no local service in thi
 
     await ui.clickContaining('Create & Upload');
     await ui.click('+ New Event');
-    await fillAndChooseFolder(title, originals, '60 photos across 1 album(s)');
+    await ui.fillAndChooseFolder(title, originals, '60 photos across 1 album(s)');
     await ui.click('Start upload');
 
     // Once a few files are up, the service drops the connection of every further PATCH, so
@@ -237,7 +230,7 @@ describe('New Event', { skip: !devServiceAvailable() && 'no local service in thi
     // Sign in again (the restart ended every session); the same title resumes.
     await ui.click('Sign out');
     await ui.signIn();
-    await fillAndChooseFolder(title, originals, '60 photos across 1 album(s) · previous attempt found (will resume)');
+    await ui.fillAndChooseFolder(title, originals, '60 photos across 1 album(s) · previous attempt found (will resume)');
     await ui.click('Resume upload');
     const { last: done } = await watch((now) => now.detail);
     assert.match(done.title, /^Cleo Birthday/);

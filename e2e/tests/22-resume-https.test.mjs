@@ -134,13 +134,6 @@ describe('Resume over HTTPS', { skip: !devServiceAvailable() && 'no local servic
     }
   }
 
-  async function fillAndChooseFolder(title, folder, summary) {
-    await ui.typeInto('Event title *', title);
-    app.setDialogAnswers({ open: [folder] });
-    await ui.click('📁 Choose folder…');
-    await ui.waitForText(summary);
-  }
-
   before(async () => {
     work = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-resume-https-'));
     certificate = makeCertificate(work);
@@ -179,7 +172,7 @@ describe('Resume over HTTPS', { skip: !devServiceAvailable() && 'no local servic
     const big = 'Night/IMG_0003_view.webp';
 
     await ui.click('+ New Event');
-    await fillAndChooseFolder(title, originals, '3 photos across 1 album(s)');
+    await ui.fillAndChooseFolder(title, originals, '3 photos across 1 album(s)');
     await call('POST', '/__test/cut-after-first-chunk', { body: {} });
     await call('DELETE', '/__test/requests');
     await ui.click('Start upload');
@@ -213,7 +206,7 @@ describe('Resume over HTTPS', { skip: !devServiceAvailable() && 'no local servic
 
     // The same title resumes.
     await call('DELETE', '/__test/requests');
-    await fillAndChooseFolder(title, originals, '3 photos across 1 album(s) · previous attempt found (will resume)');
+    await ui.fillAndChooseFolder(title, originals, '3 photos across 1 album(s) · previous attempt found (will resume)');
     await ui.click('Resume upload');
     await waitFor((now) => now.detail, 180000);
 

@@ -237,6 +237,13 @@ export function screenHelpers(app) {
       await input.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
       if (text !== '') await input.sendKeys(text);
     },
+    // New Event: the title, then the originals folder through the dialog, until its scan summary shows.
+    async fillAndChooseFolder(title, folder, summary) {
+      await helpers.typeInto('Event title *', title);
+      app.setDialogAnswers({ open: [folder] });
+      await helpers.click('📁 Choose folder…');
+      await helpers.waitForText(summary);
+    },
     async signIn() {
       const email = await driver.wait(until.elementLocated(By.id('login-email')), 20000, 'sign-in screen');
       await email.sendKeys(EMAIL);

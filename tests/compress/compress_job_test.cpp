@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <webp/decode.h>
 
 #include <filesystem>
 #include <map>
@@ -11,6 +10,7 @@
 
 #include "command_calls.h"
 #include "fixtures.h"
+#include "webp_checks.h"
 #include "platform/os_error.h"
 
 namespace velmora {
@@ -21,22 +21,8 @@ using ::testing::ElementsAre;
 using ::testing::StartsWith;
 namespace fs = std::filesystem;
 
-struct Size {
-  int width = 0;
-  int height = 0;
-  bool operator==(const Size&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Size& s) { return out << s.width << "x" << s.height; }
-
-// Width and height by libwebp's own decoder, after checking the container holds one lossy chunk.
-Size webp_file_size(const std::string& path) {
-  EXPECT_TRUE(fixtures::is_single_lossy_vp8_webp(path)) << path;
-  const std::string bytes = fixtures::read_file(path);
-  Size size;
-  EXPECT_TRUE(WebPGetInfo(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &size.width, &size.height))
-      << path;
-  return size;
-}
+using webp_checks::Size;
+using webp_checks::webp_file_size;
 
 Json job_args(const std::string& folder, uint32_t thumb_w = 40, float thumb_q = 74, uint32_t view_w = 140,
               float view_q = 83) {

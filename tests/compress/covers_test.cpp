@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <webp/decode.h>
 
 #include <filesystem>
 #include <regex>
@@ -12,6 +11,7 @@
 
 #include "command_calls.h"
 #include "fixtures.h"
+#include "webp_checks.h"
 #include "platform/clock.h"
 #include "platform/temp_dir.h"
 
@@ -21,20 +21,8 @@ namespace {
 using fixtures::TempFolder;
 namespace fs = std::filesystem;
 
-struct Size {
-  int width = 0;
-  int height = 0;
-  bool operator==(const Size&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Size& s) { return out << s.width << "x" << s.height; }
-
-Size cover_size(const std::string& path) {
-  EXPECT_TRUE(fixtures::is_single_lossy_vp8_webp(path)) << path;
-  const std::string bytes = fixtures::read_file(path);
-  Size size;
-  EXPECT_TRUE(WebPGetInfo(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &size.width, &size.height));
-  return size;
-}
+using webp_checks::Size;
+using webp_checks::webp_file_size;
 
 fixtures::CallOutcome cover(const std::string& folder, const std::string& src) {
   return fixtures::call_command("compress_cover", Json{{"folder", folder}, {"srcPath", src}});
@@ -68,7 +56,7 @@ TEST(CompressCover, LongerSideAtMost1600Upright) {
     const auto outcome = cover(tmp / "originals", src);
     ASSERT_TRUE(outcome.answer.ok) << c.name << ": " << outcome.answer.text;
     EXPECT_EQ(outcome.answer.text, "\"cover.webp\"") << c.name;
-    EXPECT_EQ(cover_size(tmp / "originals/__brindle_temp/cover.webp"), c.expected) << c.name;
+    EXPECT_EQ(webp_file_size(tmp / "originals/__brindle_temp/cover.webp"), c.expected) << c.name;
   }
 }
 
@@ -77,7 +65,7 @@ TEST(CompressCover, ReplacesAnEarlierCover) {
   fixtures::write_file(tmp / "__brindle_temp/cover.webp", std::string(100000, 'x'));
   fixtures::write_jpeg(tmp / "c.jpg", 300, 200);
   ASSERT_TRUE(cover(tmp.path(), tmp / "c.jpg").answer.ok);
-  EXPECT_EQ(cover_size(tmp / "__brindle_temp/cover.webp"), (Size{300, 200}));
+  EXPECT_EQ(webp_file_size(tmp / "__brindle_temp/cover.webp"), (Size{300, 200}));
 }
 
 TEST(CompressCover, SourceFailuresKeepTheTempFolderAndWriteNoCover) {
@@ -159,7 +147,7 @@ TEST(CompressCoverTemp, WritesIntoANewBaseFolderNamedByTheClock) {
     EXPECT_EQ(nanos % 100, 0u) << base;
     EXPECT_GE(nanos, before);
     EXPECT_LE(nanos, after);
-    EXPECT_EQ(cover_size(base + "/__brindle_temp/cover.webp"), (Size{1067, 1600}));
+    EXPECT_EQ(webp_file_size(base + "/__brindle_temp/cover.webp"), (Size{1067, 1600}));
   }
 }
 
