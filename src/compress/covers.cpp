@@ -1,6 +1,5 @@
 #include "compress/covers.h"
 
-#include "compress/file_system.h"
 #include "compress/image_pipeline.h"
 #include "compress/temp_paths.h"
 #include "platform/clock.h"
@@ -20,21 +19,31 @@ Result<DecodedImage> load_cover_image(const std::string& src_path) {
 }  // namespace
 
 Result<std::string> compress_cover(const std::string& folder, const std::string& src_path) {
-  const std::string temp = temp_folder_of(folder);
-  Status made = create_folder_tree(temp);
-  if (!made) return made.take_error();
+  Result<Fd> temp = make_temp_folder(folder);
+  if (!temp) return temp.take_error();
 
   Result<DecodedImage> cover = load_cover_image(src_path);
   if (!cover) return cover.take_error();
-  Status saved = save_webp(*cover, kCoverQuality, join_path(temp, kCoverFileName));
+  Status saved = save_webp(*cover, kCoverQuality, *temp, kCoverFileName);
   if (!saved) return saved.take_error();
   return std::string(kCoverFileName);
 }
 
+namespace {
+
+std::string next_cover_folder_name() { return "brindle_cover_" + std::to_string(unix_time_nanos()); }
+
+}  // namespace
+
 Result<std::string> compress_cover_temp(const std::string& src_path) {
-  const std::string base =
-      join_path(user_temp_dir(), "brindle_cover_" + std::to_string(unix_time_nanos()));
-  const std::string base_text = to_valid_utf8(base);
+  // The shared temp folder is everyone's: the base folder is made exclusively, under a fresh
+  // name when the first is taken, and only the user may enter it.
+  const std::string temp_dir = user_temp_dir();
+  Result<Fd> shared = open_path(temp_dir, OpenMode::folder);
+  if (!shared) return shared.take_error();
+  Result<std::string> name = create_private_folder(*shared, next_cover_folder_name);
+  if (!name) return name.take_error();
+  const std::string base_text = to_valid_utf8(join_path(temp_dir, *name));
   Result<std::string> cover = compress_cover(base_text, src_path);
   if (!cover) return cover.take_error();
   return base_text;

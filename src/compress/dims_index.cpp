@@ -1,6 +1,6 @@
 #include "compress/dims_index.h"
 
-#include "compress/file_system.h"
+#include "compress/temp_paths.h"
 #include "host/json.h"
 
 namespace velmora {
@@ -22,8 +22,10 @@ std::string dims_index_json(const DimsIndex& index) {
   return out;
 }
 
-Status write_dims_index(const std::string& path, const DimsIndex& index) {
-  return write_whole_file(path, dims_index_json(index));
+Status write_dims_index(const Fd& temp_folder, const DimsIndex& index) {
+  const std::string text = dims_index_json(index);
+  return replace_file(temp_folder, kDimsFileName,
+                      std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 
 #include "compress/webp_header.h"
 #include "host/result.h"
+#include "platform/files.h"
 
 namespace velmora {
 
@@ -14,7 +15,7 @@ using DimsIndex = std::map<std::string, ImageSize>;
 // One compact JSON object: {"rel":[width,height],...}.
 std::string dims_index_json(const DimsIndex& index);
 
-// Creates or truncates the file and writes the whole index.
-Status write_dims_index(const std::string& path, const DimsIndex& index);
+// Writes the whole index to the temp folder's "_dims.json", replacing it only once complete.
+Status write_dims_index(const Fd& temp_folder, const DimsIndex& index);
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "compress/temp_paths.h"
+#include "platform/files.h"
 
 namespace velmora {
 namespace {
@@ -16,7 +17,6 @@ constexpr size_t kMaxOpenFolders = 10;
 
 struct Listed {
   std::string name;
-  unsigned char type;  // d_type: DT_UNKNOWN when the file system doesn't say
 };
 
 struct Frame {
@@ -38,18 +38,22 @@ bool is_dot_or_dotdot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-EntryKind kind_following_links(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return EntryKind::Other;
+EntryKind kind_of(const struct stat& info) {
   if (S_ISREG(info.st_mode)) return EntryKind::File;
   if (S_ISDIR(info.st_mode)) return EntryKind::Directory;
   return EntryKind::Other;
 }
 
+// Asked of the file system, never taken from the listing's entry type: a folder that can be
+// listed but not entered gives names whose metadata cannot be read, and those are neither.
+EntryKind kind_at(const std::string& path, Links links) {
+  struct stat info {};
+  const int got = links == Links::follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+  return got == 0 ? kind_of(info) : EntryKind::Other;
+}
+
 // A real folder, not a link to one: only those are entered.
-bool is_folder_to_enter(const std::string& path, unsigned char type) {
-  if (type == DT_DIR) return true;
-  if (type != DT_UNKNOWN) return false;
+bool is_folder_to_enter(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -60,7 +64,7 @@ bool next_listed(Frame& frame, Listed& out) {
       const dirent* entry = ::readdir(frame.dir);
       if (!entry) return false;  // end, or a listing error: the rest of this folder is skipped
       if (is_dot_or_dotdot(entry->d_name)) continue;
-      out = Listed{entry->d_name, entry->d_type};
+      out = Listed{entry->d_name};
       return true;
     }
   }
@@ -81,8 +85,9 @@ void read_ahead_and_close(Frame& frame) {
 
 }  // namespace
 
-void walk_tree(const std::string& root, const std::function<void(const WalkEntry&)>& visit) {
-  WalkEntry root_entry{root, {}, kind_following_links(root)};
+void walk_tree(const std::string& root, Links links, const std::function<void(const WalkEntry&)>& visit) {
+  if (!os_path(root)) return;
+  WalkEntry root_entry{root, {}, kind_at(root, Links::follow)};
   visit(root_entry);
   if (root_entry.kind != EntryKind::Directory) return;
 
@@ -121,15 +126,9 @@ void walk_tree(const std::string& root, const std::function<void(const WalkEntry
     entry.path = join_path(frame.path, listed.name);
     entry.parts = frame.parts;
     entry.parts.push_back(listed.name);
-    if (listed.type == DT_REG) {
-      entry.kind = EntryKind::File;
-    } else if (listed.type == DT_DIR) {
-      entry.kind = EntryKind::Directory;
-    } else {
-      entry.kind = kind_following_links(entry.path);
-    }
+    entry.kind = kind_at(entry.path, links);
     visit(entry);
-    if (entry.kind == EntryKind::Directory && is_folder_to_enter(entry.path, listed.type)) {
+    if (entry.kind == EntryKind::Directory && is_folder_to_enter(entry.path)) {
       open_folder(std::move(entry.path), std::move(entry.parts));
     }
   }

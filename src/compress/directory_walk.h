@@ -15,7 +15,11 @@ struct WalkEntry {
   EntryKind kind = EntryKind::Other;  // with links followed; Other when metadata can't be read
 };
 
-// Calls `visit` for the root, then for every entry below it.
-void walk_tree(const std::string& root, const std::function<void(const WalkEntry&)>& visit);
+// Whether an entry's kind is that of what a link points at (the scan) or of the link itself,
+// which is then neither a file nor a folder (the temp folder, where only our own files count).
+enum class Links { follow, as_entries };
+
+// Calls `visit` for the root, then for every entry below it. The root is always followed.
+void walk_tree(const std::string& root, Links links, const std::function<void(const WalkEntry&)>& visit);
 
 }  // namespace velmora

@@ -35,16 +35,7 @@ std::string unrecognized_extension_text(std::string_view extension);
 Result<DecodedImage> decode_jpeg_file(int fd);
 Result<DecodedImage> decode_png_file(int fd);
 
-// Reads a whole open file into memory; the error is the system's text.
+// Reads a whole open regular file into memory; the error is the system's text.
 Result<std::vector<uint8_t>> read_whole_file(int fd);
-
-// Creates a folder and every missing ancestor; an existing folder is fine.
-Status create_folder_tree(const std::string& path);
-
-// Creates or truncates a file and writes every byte.
-Status write_whole_file(const std::string& path, const uint8_t* data, size_t size);
-
-// The parent folder of a path as the writer creates it ("" when none).
-std::string parent_folder(std::string_view path);
 
 }  // namespace velmora::imaging

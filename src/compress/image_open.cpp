@@ -1,13 +1,10 @@
 // Opening a photo: the decoder is chosen by the file's extension alone.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 
 #include "compress/image_internal.h"
 #include "compress/image_pipeline.h"
-#include "platform/os_error.h"
+#include "platform/files.h"
 #include "platform/utf8.h"
 
 namespace velmora {
@@ -89,20 +86,6 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 std::optional<std::string> path_extension(std::string_view path) {
@@ -132,16 +115,18 @@ std::string unrecognized_extension_text(std::string_view extension) {
 
 Result<DecodedImage> open_image(const std::string& path) {
   const std::optional<std::string> extension = imaging::path_extension(path);
-  const imaging::FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return error(last_os_error_text());
+  // Never blocks in open: a FIFO or device given as a photo is refused by the reader.
+  const Result<Fd> file = open_path(path, OpenMode::read);
+  if (!file) return error(file.error());
+  if (Status regular = check_regular_file(file->get()); !regular) return regular.take_error();
   if (!extension) return error("The image format could not be determined");
   const imaging::FormatRow* format = imaging::find_format(*extension);
   if (format == nullptr) return error(imaging::unrecognized_extension_text(*extension));
   switch (format->decoder) {
     case imaging::Decoder::Jpeg:
-      return imaging::decode_jpeg_file(file.get());
+      return imaging::decode_jpeg_file(file->get());
     case imaging::Decoder::Png:
-      return imaging::decode_png_file(file.get());
+      return imaging::decode_png_file(file->get());
     case imaging::Decoder::None:
       break;
   }

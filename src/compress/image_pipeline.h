@@ -4,9 +4,11 @@
 // any thread at the same time.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/result.h"
+#include "platform/files.h"
 
 namespace velmora {
 
@@ -65,8 +67,12 @@ DecodedImage fit_into_square(const DecodedImage& image, uint32_t max_side);
 std::vector<uint8_t> convert_to_rgb8(const DecodedImage& image);
 
 // Writes the image as one lossy WebP file at a quality on libwebp's 0..100
-// scale, creating missing parent folders. Errors: the system's error text or
-// the encoder's error name ("VP8_ENC_ERROR_BAD_DIMENSION", ...).
+// scale to `name` ("/" between parts) below `folder`, creating missing
+// sub-folders without ever entering a link. The file appears at its name only
+// once it is whole. Errors: the system's error text or the encoder's error
+// name ("VP8_ENC_ERROR_BAD_DIMENSION", ...).
+Status save_webp(const DecodedImage& image, float quality, const Fd& folder, std::string_view name);
+// The same to a path, creating its missing parent folders.
 Status save_webp(const DecodedImage& image, float quality, const std::string& path);
 
 }  // namespace velmora

@@ -32,9 +32,10 @@ constexpr const char* kVersionMismatchText = "libwebp encoder version mismatch";
 
 }  // namespace
 
-Status save_webp(const DecodedImage& image, float quality, const std::string& path) {
-  Status folder = imaging::create_folder_tree(imaging::parent_folder(path));
-  if (!folder) return folder;
+Status save_webp(const DecodedImage& image, float quality, const Fd& folder, std::string_view name) {
+  const auto [subfolder, file_name] = split_last_name(name);
+  Result<Fd> target = open_subfolder(folder, subfolder, true);
+  if (!target) return target.take_error();
 
   const std::vector<uint8_t> rgb = convert_to_rgb8(image);
 
@@ -72,7 +73,7 @@ Status save_webp(const DecodedImage& image, float quality, const std::string& pa
     return error(encoding_error_name(code));
   }
   WebPPictureFree(&picture);
-  Status written = imaging::write_whole_file(path, writer.mem, writer.size);
+  Status written = replace_file(*target, file_name, std::span<const uint8_t>(writer.mem, writer.size));
   WebPFree(writer.mem);
   return written;
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "compress/directory_walk.h"
-#include "compress/file_system.h"
+#include "platform/files.h"
 #include "compress/temp_paths.h"
 #include "platform/utf8.h"
 
@@ -47,7 +47,7 @@ bool has_photo_extension(std::string_view name) {
 
 std::vector<ImageItem> scan_images(const std::string& folder) {
   std::vector<ImageItem> items;
-  walk_tree(folder, [&](const WalkEntry& entry) {
+  walk_tree(folder, Links::follow, [&](const WalkEntry& entry) {
     if (entry.kind != EntryKind::File || entry.parts.empty()) return;
     const std::string& file_name = entry.parts.back();
     if (!has_photo_extension(file_name)) return;

@@ -3,17 +3,21 @@
 #include <string_view>
 
 #include "compress/directory_walk.h"
-#include "compress/file_system.h"
 #include "compress/temp_paths.h"
+#include "platform/files.h"
 #include "platform/utf8.h"
 
 namespace velmora {
 
 std::vector<std::string> list_temp_previews(const std::string& folder) {
   std::vector<std::string> listed;
-  const std::string temp = temp_folder_of(folder);
-  if (!is_directory(temp)) return listed;
-  walk_tree(temp, [&](const WalkEntry& entry) {
+  Result<std::string> temp = temp_folder_path(folder);
+  if (!temp) return listed;
+  // Only the temp folder's own files are listed: a link in its place, or inside it, is not
+  // the host's and is never followed.
+  Result<Fd> parent = open_path(folder, OpenMode::folder);
+  if (!parent || child_type(*parent, kTempFolderName) != EntryType::folder) return listed;
+  walk_tree(*temp, Links::as_entries, [&](const WalkEntry& entry) {
     if (entry.kind != EntryKind::File || entry.parts.empty()) return;
     const std::string name = to_valid_utf8(entry.parts.back());
     if (!name.ends_with(".webp") && name != kDimsFileName) return;
@@ -28,9 +32,10 @@ std::vector<std::string> list_temp_previews(const std::string& folder) {
 }
 
 Status delete_temp(const std::string& folder) {
-  const std::string temp = temp_folder_of(folder);
-  if (!is_directory(temp)) return ok_status();
-  return remove_tree(temp);
+  // An empty folder text names no folder, so there is no temp folder to remove.
+  Result<std::string> temp = temp_folder_path(folder);
+  if (!temp || !is_directory(*temp)) return ok_status();
+  return remove_tree(*temp);
 }
 
 }  // namespace velmora

@@ -1,7 +1,10 @@
 #pragma once
-// Names inside an originals folder that the scan and the job agree on.
+// Names inside an originals folder that the scan and the job agree on, and the temp folder.
 #include <string>
 #include <string_view>
+
+#include "platform/files.h"
+#include "platform/result.h"
 
 namespace velmora {
 
@@ -16,5 +19,12 @@ std::string join_path(std::string_view base, std::string_view name);
 
 // The folder's "__brindle_temp".
 inline std::string temp_folder_of(std::string_view folder) { return join_path(folder, kTempFolderName); }
+
+// The same, for a folder text from the page: an empty text or one holding NUL names no folder.
+Result<std::string> temp_folder_path(const std::string& folder);
+
+// Creates the temp folder with every missing parent and opens it. Only a real folder is the
+// temp folder: a link in its place is not followed.
+Result<Fd> make_temp_folder(const std::string& folder);
 
 }  // namespace velmora

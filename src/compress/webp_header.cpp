@@ -1,9 +1,5 @@
 #include "compress/webp_header.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 namespace velmora {
@@ -47,19 +43,29 @@ std::optional<ImageSize> webp_size_from_header(const uint8_t* bytes, size_t size
   return std::nullopt;
 }
 
-std::optional<ImageSize> read_webp_size(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+namespace {
+
+// Opened without blocking and checked to be a regular file, so a FIFO or device in a
+// thumbnail's place can never hold the job.
+std::optional<ImageSize> size_from_open_file(Result<Fd> file) {
+  if (!file || !check_regular_file(file->get())) return std::nullopt;
   uint8_t header[kHeaderBytes];
-  size_t have = 0;
-  while (have < sizeof header) {
-    const ssize_t got = ::read(fd, header + have, sizeof header - have);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    have += static_cast<size_t>(got);
-  }
-  ::close(fd);
-  return webp_size_from_header(header, have);
+  Result<size_t> have = read_up_to(*file, header);
+  if (!have) return std::nullopt;
+  return webp_size_from_header(header, *have);
+}
+
+}  // namespace
+
+std::optional<ImageSize> read_webp_size(const Fd& folder, std::string_view name) {
+  const auto [subfolder, file_name] = split_last_name(name);
+  Result<Fd> parent = open_subfolder(folder, subfolder, false);
+  if (!parent) return std::nullopt;
+  return size_from_open_file(open_child(*parent, file_name, OpenMode::read));
+}
+
+std::optional<ImageSize> read_webp_size(const std::string& path) {
+  return size_from_open_file(open_path(path, OpenMode::read));
 }
 
 }  // namespace velmora

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "platform/files.h"
 
 namespace velmora {
 
@@ -17,7 +20,10 @@ struct ImageSize {
 // Nothing when the bytes end before the size or are not such a file.
 std::optional<ImageSize> webp_size_from_header(const uint8_t* bytes, size_t size);
 
-// The same for a file; nothing when it cannot be opened or read.
+// The same for a file `name` ("/" between parts) below `folder`, read only when it is a
+// regular file reached without following a link; nothing when it cannot be opened or read.
+std::optional<ImageSize> read_webp_size(const Fd& folder, std::string_view name);
+// The same for a path the caller chose (links followed, still regular files only).
 std::optional<ImageSize> read_webp_size(const std::string& path);
 
 }  // namespace velmora

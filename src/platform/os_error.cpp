@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/result.h"
+
 namespace velmora {
 
 std::string os_error_text(int errno_value) {
@@ -13,5 +15,12 @@ std::string os_error_text(int errno_value) {
 }
 
 std::string last_os_error_text() { return os_error_text(errno); }
+
+Error os_failure(std::string_view what, int code) {
+  std::string text(what);
+  if (!text.empty()) text += ": ";
+  text += os_error_text(code);
+  return Error{std::move(text), code};
+}
 
 }  // namespace velmora

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fixtures.h"
 #include "host/json.h"
 #include "platform/os_error.h"
 
 namespace velmora {
+namespace fs = std::filesystem;
 namespace {
 
 TEST(DimsIndex, EmptyIsAnEmptyObject) { EXPECT_EQ(dims_index_json({}), "{}"); }
@@ -43,12 +46,22 @@ TEST(DimsIndex, WriteReplacesTheWholeFile) {
   fixtures::TempFolder tmp;
   const std::string path = tmp / "_dims.json";
   fixtures::write_file(path, std::string(500, 'x'));
-  ASSERT_TRUE(write_dims_index(path, {{"A/x", {400, 267}}}));
+  Result<Fd> folder = open_path(tmp.path(), OpenMode::folder);
+  ASSERT_TRUE(folder);
+  ASSERT_TRUE(write_dims_index(*folder, {{"A/x", {400, 267}}}));
   EXPECT_EQ(fixtures::read_file(path), R"({"A/x":[400,267]})");
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1);
+}
 
-  Status failed = write_dims_index(tmp / "missing/_dims.json", {});
+TEST(DimsIndex, FailedWriteLeavesNoFreshFile) {
+  fixtures::TempFolder tmp;
+  fixtures::write_file(tmp / "_dims.json/keep", "x");  // a folder with something in it
+  Result<Fd> folder = open_path(tmp.path(), OpenMode::folder);
+  ASSERT_TRUE(folder);
+  Status failed = write_dims_index(*folder, {});
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), os_error_text(ENOENT));
+  EXPECT_EQ(failed.error(), os_error_text(EISDIR));
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace
