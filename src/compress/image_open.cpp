@@ -69,8 +69,8 @@ std::string quoted(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     const auto b0 = static_cast<uint8_t>(text[i]);
-    size_t length = b0 < 0x80 ? 1 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
-    if (length == 0 || i + length > text.size() || !is_valid_utf8(text.substr(i, length))) {
+    const size_t length = utf8_sequence_length(text, i);
+    if (length == 0) {
       char buffer[8];
       std::snprintf(buffer, sizeof buffer, "\\x%02X", b0);
       out += buffer;

@@ -5,87 +5,67 @@
 namespace velmora {
 namespace {
 
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when it is not valid.
-size_t valid_sequence_length(std::string_view s, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
-  const uint8_t b0 = byte(i);
-  if (b0 < 0x80) return 1;
-  size_t need;
+// What a lead byte asks of the bytes after it: how many continuation bytes, and the range of
+// the first one (which rules out overlong forms, surrogates and values above U+10FFFF).
+struct LeadRule {
+  size_t continuation = 0;
   uint8_t lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;  // no surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  for (size_t k = 1; k <= need; ++k) {
-    if (i + k >= s.size()) return 0;
-    const uint8_t b = byte(i + k);
-    const uint8_t min = (k == 1) ? lo : 0x80;
-    const uint8_t max = (k == 1) ? hi : 0xBF;
-    if (b < min || b > max) return 0;
-  }
-  return need + 1;
+  bool valid = true;
+};
+
+LeadRule lead_rule(uint8_t b0) {
+  if (b0 < 0x80) return {0, 0x80, 0xBF, true};
+  if (b0 >= 0xC2 && b0 <= 0xDF) return {1, 0x80, 0xBF, true};
+  if (b0 >= 0xE0 && b0 <= 0xEF) return {2, static_cast<uint8_t>(b0 == 0xE0 ? 0xA0 : 0x80), static_cast<uint8_t>(b0 == 0xED ? 0x9F : 0xBF), true};
+  if (b0 >= 0xF0 && b0 <= 0xF4) return {3, static_cast<uint8_t>(b0 == 0xF0 ? 0x90 : 0x80), static_cast<uint8_t>(b0 == 0xF4 ? 0x8F : 0xBF), true};
+  return {0, 0x80, 0xBF, false};
 }
 
-// Length of the maximal prefix of an invalid sequence that is replaced by one U+FFFD.
-size_t invalid_prefix_length(std::string_view s, size_t i) {
-  const uint8_t b0 = static_cast<uint8_t>(s[i]);
-  size_t need;
-  uint8_t lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 1;
-  }
+// Continuation bytes after s[i] that fit the lead byte's rule, up to the number it asks for.
+size_t fitting_continuations(std::string_view s, size_t i, const LeadRule& rule) {
   size_t k = 1;
-  for (; k <= need && i + k < s.size(); ++k) {
+  for (; k <= rule.continuation && i + k < s.size(); ++k) {
     const uint8_t b = static_cast<uint8_t>(s[i + k]);
-    const uint8_t min = (k == 1) ? lo : 0x80;
-    const uint8_t max = (k == 1) ? hi : 0xBF;
-    if (b < min || b > max) break;
+    if (b < (k == 1 ? rule.lo : 0x80) || b > (k == 1 ? rule.hi : 0xBF)) break;
   }
-  return k;
+  return k - 1;
 }
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    const size_t n = valid_sequence_length(bytes, i);
-    if (n == 0) return false;
+size_t utf8_sequence_length(std::string_view s, size_t i) {
+  const LeadRule rule = lead_rule(static_cast<uint8_t>(s[i]));
+  if (!rule.valid) return 0;
+  if (fitting_continuations(s, i, rule) != rule.continuation) return 0;
+  return rule.continuation + 1;
+}
+
+size_t valid_utf8_prefix(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const size_t n = utf8_sequence_length(bytes, i);
+    if (n == 0) return i;
     i += n;
   }
-  return true;
+  return i;
 }
+
+bool is_valid_utf8(std::string_view bytes) { return valid_utf8_prefix(bytes) == bytes.size(); }
 
 std::string to_valid_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size();) {
-    const size_t n = valid_sequence_length(bytes, i);
+    const size_t n = utf8_sequence_length(bytes, i);
     if (n > 0) {
       out.append(bytes.substr(i, n));
       i += n;
-    } else {
-      out.append("\xEF\xBF\xBD");
-      i += invalid_prefix_length(bytes, i);
+      continue;
     }
+    // The maximal prefix of the broken sequence becomes one U+FFFD.
+    out.append("\xEF\xBF\xBD");
+    const LeadRule rule = lead_rule(static_cast<uint8_t>(bytes[i]));
+    i += rule.valid ? 1 + fitting_continuations(bytes, i, rule) : 1;
   }
   return out;
 }

@@ -1,10 +1,15 @@
 #pragma once
+// UTF-8 checks, all on one lead-byte table. File names are bytes; shown and answered they
+// become UTF-8 with each invalid sequence replaced by U+FFFD.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace velmora {
-// File names are bytes; shown and answered they become UTF-8 with each invalid sequence
-// replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
+// Length of the longest valid UTF-8 prefix.
+size_t valid_utf8_prefix(std::string_view bytes);
+// Length of the valid sequence starting at bytes[i], or 0 when none starts there.
+size_t utf8_sequence_length(std::string_view bytes, size_t i);
 }  // namespace velmora

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace velmora::report {
 namespace {
 
@@ -24,29 +26,17 @@ int system_remove(int folder, const std::string& name) {
   return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
 }
 
-int write_all(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-int copy_bytes(int from, int to) {
-  std::vector<char> buffer(1 << 20);
+int copy_bytes(const Fd& from, const Fd& to) {
+  std::vector<uint8_t> buffer(1 << 20);
   for (;;) {
-    const ssize_t n = ::read(from, buffer.data(), buffer.size());
+    const ssize_t n = ::read(from.get(), buffer.data(), buffer.size());
     if (n == 0) return 0;
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    if (const int failed = write_all(to, buffer.data(), static_cast<size_t>(n))) return failed;
+    if (Status written = write_all(to, std::span(buffer.data(), static_cast<size_t>(n))); !written)
+      return written.os_code();
   }
 }
 
@@ -68,37 +58,25 @@ int copy_link(int from_folder, const std::string& from, int to_folder, const std
 // Makes the new directory entry durable too; a folder that cannot be opened for this is
 // left to the file system's own ordering.
 void sync_folder(int folder) {
-  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  const Fd fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) ::fsync(fd.get());
 }
 
 int copy_regular_file(int from_folder, const std::string& from, int to_folder, const std::string& to) {
-  const int source = ::openat(from_folder, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (source < 0) return errno;
+  const Fd source(::openat(from_folder, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!source.valid()) return errno;
   struct stat info {};
-  if (::fstat(source, &info) != 0) {
-    const int failed = errno;
-    ::close(source);
-    return failed;
-  }
-  const int target =
-      ::openat(to_folder, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 07777);
-  if (target < 0) {
-    const int failed = errno;
-    ::close(source);
-    return failed;
-  }
+  if (::fstat(source.get(), &info) != 0) return errno;
+  Fd target(::openat(to_folder, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 07777));
+  if (!target.valid()) return errno;
   int failed = copy_bytes(source, target);
-  ::close(source);
-  if (!failed && ::fchmod(target, info.st_mode & 07777) != 0) failed = errno;
+  if (!failed && ::fchmod(target.get(), info.st_mode & 07777) != 0) failed = errno;
   if (!failed) {
     const timespec times[2] = {info.st_atim, info.st_mtim};
-    if (::futimens(target, times) != 0) failed = errno;
+    if (::futimens(target.get(), times) != 0) failed = errno;
   }
-  if (!failed && ::fsync(target) != 0) failed = errno;
-  if (::close(target) != 0 && !failed) failed = errno;
+  if (!failed && ::fsync(target.get()) != 0) failed = errno;
+  if (Status closed = target.close(); !closed && !failed) failed = closed.os_code();
   if (failed) {
     ::unlinkat(to_folder, to.c_str(), 0);
     return failed;

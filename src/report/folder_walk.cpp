@@ -23,21 +23,10 @@ int refusal(int error, bool create) { return (create && (error == ENOTDIR || err
 
 }  // namespace
 
-Fd& Fd::operator=(Fd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-Fd::~Fd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 Fd open_folder(const std::string& folder) {
-  if (folder.empty() || folder.find('\0') != std::string::npos) return Fd();
-  return Fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  Result<const char*> path = os_path(folder);
+  if (!path) return Fd();
+  return Fd(::open(*path, O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 int FolderWalker::open(const std::vector<std::string_view>& components) { return walk(components, false); }

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 
+#include "platform/files.h"
 #include "platform/os_error.h"
+#include "platform/utf8.h"
 #include "report/csv_records.h"
 #include "report/folder_walk.h"
 #include "report/white_space.h"
@@ -34,39 +36,6 @@ std::optional<std::string_view> file_name_of(std::string_view path) {
   }
   if (!last || *last == "..") return std::nullopt;
   return last;
-}
-
-// Length of the longest valid UTF-8 prefix of `bytes`.
-size_t valid_utf8_prefix(std::string_view bytes) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const unsigned char lead = byte(i);
-    size_t continuation = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the first continuation byte
-    if (lead < 0x80) {
-      continuation = 0;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      continuation = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      continuation = 2;
-      if (lead == 0xE0) lo = 0xA0;  // no overlong forms
-      if (lead == 0xED) hi = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      continuation = 3;
-      if (lead == 0xF0) lo = 0x90;
-      if (lead == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-    } else {
-      return i;
-    }
-    if (i + continuation >= bytes.size()) return i;
-    for (size_t k = 1; k <= continuation; ++k) {
-      const unsigned char b = byte(i + k);
-      if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return i;
-    }
-    i += continuation + 1;
-  }
-  return i;
 }
 
 std::optional<std::string> utf8_failure(const std::vector<std::string>& fields, uint64_t record,
@@ -131,10 +100,9 @@ bool has_csv_extension(std::string_view path) {
 
 Result<std::vector<Entry>> parse_report(const std::string& report_path) {
   if (!has_csv_extension(report_path)) return error(std::string(kNotCsvText));
-  if (report_path.find('\0') != std::string::npos) return error(os_error_text(ENOENT));
-
-  const Fd file(::open(report_path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return error(last_os_error_text());
+  Result<Fd> opened = open_path(report_path, OpenMode::read);
+  if (!opened) return opened.take_error();
+  const Fd file = std::move(*opened);
 
   CsvRecordReader reader(file.get());
   std::vector<std::string> fields;

@@ -320,13 +320,49 @@ TEST_F(MoveTest, LogThatCannotBeWrittenIsTheAnswerAndMovesStay) {
   EXPECT_TRUE(exists("A/deleted/x.jpg"));
 }
 
+// A link or a hard link standing at the log's name is replaced by the new log; the file it
+// led to keeps its content and the link target stays as it was.
 TEST_F(MoveTest, LogIsNeverWrittenThroughALink) {
-  write_file(sandbox / "elsewhere.txt", "keep me");
-  fs::create_symlink(sandbox / "elsewhere.txt", originals / "move-log.txt");
-  auto result = move_deleted(originals.string(), {}, false);
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), "Too many levels of symbolic links (os error 40)");
-  EXPECT_EQ(read_file(sandbox / "elsewhere.txt"), "keep me");
+  const struct {
+    const char* name;
+    void (*make)(const fs::path& outside, const fs::path& log);
+  } cases[] = {
+      {"symbolic link", [](const fs::path& outside, const fs::path& log) { fs::create_symlink(outside, log); }},
+      {"hard link", [](const fs::path& outside, const fs::path& log) { fs::create_hard_link(outside, log); }},
+  };
+  for (const auto& c : cases) {
+    const fs::path outside = sandbox / "elsewhere.txt";
+    fs::remove(originals / "move-log.txt");
+    write_file(outside, "keep me");
+    c.make(outside, originals / "move-log.txt");
+    photo("A/x.jpg");
+    move(entries_of({"A/x"}));
+    EXPECT_EQ(read_file(outside), "keep me") << c.name;
+    EXPECT_FALSE(fs::is_symlink(originals / "move-log.txt")) << c.name;
+    EXPECT_EQ(fs::hard_link_count(outside), 1u) << c.name;
+    EXPECT_EQ(log_lines(), std::vector<std::string>{"MOVED: " + full("A/x.jpg") + " -> " + full("A/deleted/x.jpg")})
+        << c.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(originals), fs::directory_iterator()), 2) << c.name;  // A, log
+    fs::remove_all(originals / "A");
+  }
+}
+
+// A path holding a line break or another control character cannot add or split log lines.
+TEST_F(MoveTest, ControlCharactersOfLoggedPathsAreEscaped) {
+  photo("A/x\nMOVED: forged.jpg");
+  const struct {
+    std::string entry;
+    std::string line;
+  } cases[] = {
+      {"A/y\nMOVED: forged", "SKIP (not found): A/y\\nMOVED: forged"},
+      {"A/t\tab\r\x1b", "SKIP (not found): A/t\\tab\\r\\u{1b}"},
+      {"A/nel\xC2\x85sep\xE2\x80\xA8", "SKIP (not found): A/nel\\u{85}sep\\u{2028}"},
+      {"A/x\nMOVED: forged", "MOVED: " + full("A/x\\nMOVED: forged.jpg") + " -> " + full("A/deleted/x\\nMOVED: forged.jpg")},
+  };
+  for (const auto& c : cases) {
+    move(entries_of({c.entry.c_str()}));
+    EXPECT_EQ(log_lines(), std::vector<std::string>{c.line}) << c.entry;
+  }
 }
 
 TEST_F(MoveTest, EarlierLogIsReplaced) {
