@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "platform/files.h"
 #include "shell/grants.h"
 
 namespace velmora::shell {
@@ -155,7 +156,8 @@ bool FileScope::matches(const Pattern& pattern, const std::vector<std::string>& 
 }
 
 bool FileScope::admits(std::string_view path) const {
-  if (path.empty() || path.front() != '/') return false;
+  // The path the system would see: a NUL byte would cut it after the check.
+  if (!os_path(std::string(path)) || path.front() != '/') return false;
   const std::string normalized = normalize_absolute_path(path);
   const std::string resolved = resolve_links(normalized);
   bool allowed = false;

@@ -53,6 +53,7 @@ TEST(FileScope, RefusesTheWebViewProfileHoweverItIsWritten) {
       {"/", true},
       {"relative/path", false},
       {"", false},
+      {data + "/webview/localstorage/x.sqlite3" + std::string(1, '\0') + "/../../../x", false},
   };
   for (const auto& c : cases) EXPECT_EQ(scope.admits(c.path), c.admitted) << c.path;
 }
@@ -103,6 +104,40 @@ TEST(FsService, WorksInsideTheScopeAndRefusesTheProfile) {
 
   const Answer missing = fs_call(service, "read_file", {{"path", f.root / "absent"}});
   EXPECT_EQ(missing.text, "read " + (f.root / "absent") + ": No such file or directory (os error 2)");
+}
+
+// A NUL byte would cut the path the system opens after the scope judged the whole text: such
+// a path names no file, for every command, and nothing is read, made or written.
+TEST(FsService, APathHoldingNulNamesNoFile) {
+  ScopeFixture f;
+  FsService service(FileScope(builtin_patterns(), f.folders));
+  const std::string secret = f.folders.local_data + "/webview/Cookies";
+  testing::write_file(secret, "secret");
+  const std::string nul(1, '\0');
+  const std::string through_nul = secret + nul + "/../../../x";
+  const std::string fresh = (f.root / "made") + nul + "/../x";
+
+  const struct {
+    const char* command;
+    std::string path;
+    Json extra;
+  } cases[] = {
+      {"read_file", through_nul, Json::object()},
+      {"read_text_file", through_nul, Json::object()},
+      {"read_dir", f.folders.local_data + "/webview" + nul + "/../../x", Json::object()},
+      {"exists", through_nul, Json::object()},
+      {"mkdir", fresh, {{"options", {{"recursive", true}}}}},
+      {"write_file", fresh, {{"data", {1, 2}}}},
+  };
+  for (const auto& c : cases) {
+    Json args = c.extra;
+    args["path"] = c.path;
+    const Answer answer = fs_call(service, c.command, args);
+    EXPECT_FALSE(answer.ok) << c.command;
+    EXPECT_EQ(answer.text, std::string(c.command) + " " + c.path + ": No such file or directory (os error 2)") << c.command;
+  }
+  EXPECT_EQ(testing::read_file(secret), "secret");
+  EXPECT_FALSE(std::filesystem::exists(f.root / "made"));
 }
 
 TEST(FsService, RefusesEverythingBeforeItHasAScope) {

@@ -10,6 +10,7 @@
 
 #include "host/args.h"
 #include "host/byte_array_json.h"
+#include "platform/files.h"
 #include "platform/os_error.h"
 #include "platform/utf8.h"
 #include "shell/app_context.h"
@@ -23,42 +24,22 @@ std::string failed(const char* what, const std::string& path, int error_number) 
 }
 
 Result<std::vector<uint8_t>> read_whole(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return error(failed("read", path, errno));
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      return error(failed("read", path, e));
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  ::close(fd);
+  Result<Fd> file = open_path(path, OpenMode::read);
+  if (!file) return error(failed("read", path, file.os_code()));
+  Result<std::vector<uint8_t>> bytes = read_regular_file(*file);
+  if (!bytes && bytes.os_code() == 0) return error("read " + path + ": " + bytes.error());
+  if (!bytes) return error(failed("read", path, bytes.os_code()));
   return bytes;
 }
 
 Status make_dirs(const std::string& path, bool recursive) {
-  if (::mkdir(path.c_str(), 0777) == 0) return ok_status();
-  const int e = errno;
-  if (recursive && e == EEXIST) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ok_status();
+  if (recursive) {
+    auto made = create_folder_tree(path);
+    if (!made) return error(failed("mkdir", path, made.os_code()));
+    return ok_status();
   }
-  if (recursive && e == ENOENT) {
-    const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0) {
-      Status parent = make_dirs(path.substr(0, slash), true);
-      if (!parent) return parent;
-      if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return ok_status();
-      return error(failed("mkdir", path, errno));
-    }
-  }
-  return error(failed("mkdir", path, e));
+  if (::mkdir(path.c_str(), 0777) != 0) return error(failed("mkdir", path, errno));
+  return ok_status();
 }
 
 bool option_flag(const CommandArgs& args, const char* name) {
@@ -78,6 +59,13 @@ std::string scope_refusal_text(std::string_view path) {
 Result<std::string> FsService::scoped_path(const CommandArgs& args, const char* command) const {
   auto path = read_text_arg(args, command, "path");
   if (!path) return path.take_error();
+  // Converted before the scope is asked: a NUL byte would make the check and the open see
+  // two different paths.
+  if (Result<const char*> system_path = os_path(*path); !system_path) {
+    Error refused = system_path.take_error();
+    refused.text = std::string(command) + " " + *path + ": " + refused.text;
+    return refused;
+  }
   if (!scope_ || !scope_->admits(*path)) return error(scope_refusal_text(*path));
   return *path;
 }
@@ -162,20 +150,11 @@ Answer FsService::write_file(const CommandArgs& args) const {
   if (!path) return failure(path.error());
   auto data = read_byte_array_arg(args, "write_file", "data");
   if (!data) return failure(data.error());
-  const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return failure(failed("write", *path, errno));
-  size_t written = 0;
-  while (written < data->size()) {
-    const ssize_t n = ::write(fd, data->data() + written, data->size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      return failure(failed("write", *path, e));
-    }
-    written += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) return failure(failed("write", *path, errno));
+  Fd file(::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!file.valid()) return failure(failed("write", *path, errno));
+  Status written = write_all(file, *data);
+  if (written) written = file.close();
+  if (!written) return failure(failed("write", *path, written.os_code()));
   return success_null();
 }
 
