@@ -165,12 +165,6 @@ Status replace_file(const Fd& folder, std::string_view name, std::span<const uin
   return written;
 }
 
-bool is_unfinished_write_name(std::string_view name) {
-  const size_t tail = 1 + kRandomLetters + kUnfinishedSuffix.size();
-  return name.size() > 1 + tail && name.front() == '.' && name.ends_with(kUnfinishedSuffix) &&
-         name[name.size() - tail] == '.';
-}
-
 Result<std::vector<uint8_t>> read_regular_file(const Fd& file) { return read_regular_file(file.get()); }
 
 Status check_regular_file(int fd) {
@@ -226,10 +220,12 @@ std::string parent_of(std::string_view path) {
 
 namespace {
 
-// The parent a missing folder needs first: trailing separators and "." parts name no folder.
+// What a folder needs to exist before it can be made.
 std::string folder_parent(std::string_view path) {
-  while (path.size() > 1 && (path.back() == '/' || path.ends_with("/."))) path.remove_suffix(path.back() == '/' ? 1 : 2);
-  if (path == ".") return "";
+  std::string_view folder = path;
+  while (folder.size() > 1 && (folder.back() == '/' || folder.ends_with("/."))) folder.remove_suffix(folder.back() == '/' ? 1 : 2);
+  // "x/" and "x/." are the folder "x" itself: that is what must exist first.
+  if (folder.size() != path.size()) return folder == "." ? "" : std::string(folder);
   return parent_of(path);
 }
 

@@ -66,13 +66,11 @@ std::pair<std::string_view, std::string_view> split_last_name(std::string_view r
 // Writes every byte, going on after short writes and interruptions.
 Status write_all(const Fd& file, std::span<const uint8_t> bytes);
 
-// Writes a fresh hidden file beside `name` (created exclusively) and renames it over `name`,
-// so `name` is always either the old file or the whole new one; a link standing at `name` is
+// Writes a fresh hidden file beside `name` (created exclusively, ".<name>.<six letters>.partial":
+// a name no output or listed file ever has) and renames it over `name`, so `name` is always
+// either the old file or the whole new one; a link standing at `name` is
 // replaced, its target untouched. The fresh file is removed when anything fails.
 Status replace_file(const Fd& folder, std::string_view name, std::span<const uint8_t> bytes);
-
-// True for a name `replace_file` gives its fresh files, the leftovers of a cut-off write.
-bool is_unfinished_write_name(std::string_view name);
 
 // The whole file, regular files only: a folder gives EISDIR, a FIFO, device or socket
 // kNotRegularFileText.

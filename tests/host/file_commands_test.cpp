@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 
 #include "host_test_support.h"
 
@@ -174,6 +175,106 @@ TEST(DebugLog, ABadArgumentWritesNothing) {
   expect_failure(call_host("debug_log", {{"folder", dir.path().string()}}),
                  "invalid args `line` for command `debug_log`: command debug_log missing required key line");
   EXPECT_FALSE(fs::exists(dir / "brindle-debug.log"));
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::call_host;
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+// Every entry below a folder with what it is: content of files, target of links.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path rel = fs::relative(it->path(), root);
+    if (it->is_symlink()) {
+      entries[rel] = "link " + fs::read_symlink(it->path()).string();
+    } else if (it->is_regular_file()) {
+      entries[rel] = "file " + read_file(it->path());
+    } else {
+      entries[rel] = it->is_directory() ? "folder" : "other";
+    }
+  }
+  return entries;
+}
+
+const std::string kNul(1, '\0');
+
+TEST(ReadBytes, ReadsRegularFilesOnly) {
+  TempFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero.webp");
+  write_file(dir / "real.bin", "ok");
+  fs::create_symlink(dir / "real.bin", dir / "link.bin");
+  const struct {
+    std::string path;
+    bool ok;
+    std::string answer;
+  } cases[] = {
+      {dir / "pipe", false, "read " + (dir / "pipe") + ": Not a regular file"},
+      {dir / "zero.webp", false, "read " + (dir / "zero.webp") + ": Not a regular file"},
+      {"/dev/null", false, "read /dev/null: Not a regular file"},
+      {dir / "link.bin", true, "[111,107]"},  // a path the page chose: its links are followed
+  };
+  for (const auto& c : cases) {
+    const Answer answer = call_host("read_bytes", {{"path", c.path}});
+    EXPECT_EQ(answer.ok, c.ok) << c.path;
+    EXPECT_EQ(answer.text, c.answer) << c.path;
+  }
+}
+
+TEST(FileCommands, APathHoldingNulNamesNoFileAndTouchesNothing) {
+  TempFolder dir;
+  write_file(dir / "all.bin", "secret");
+  fs::create_directory(dir / "dl4");
+  const auto before = snapshot(dir.path());
+  const std::string missing = "No such file or directory (os error 2)";
+  const struct {
+    const char* command;
+    Json args;
+    std::string answer;
+  } cases[] = {
+      {"read_bytes", {{"path", dir / "all.bin" + kNul + ".other"}}, "read " + (dir / "all.bin") + kNul + ".other: " + missing},
+      {"write_bytes", {{"path", dir / "nul2.bin" + kNul + "x"}, {"bytes", {1}}}, "write " + (dir / "nul2.bin") + kNul + "x: " + missing},
+      {"write_bytes", {{"path", dir / "nul.bin" + kNul + "/../../evil"}, {"bytes", {1}}},
+       "write " + (dir / "nul.bin") + kNul + "/../../evil: " + missing},
+      {"write_bytes", {{"path", dir / "all.bin" + kNul}, {"bytes", {1}}}, "write " + (dir / "all.bin") + kNul + ": " + missing},
+      {"debug_log", {{"folder", dir / "dl4" + kNul}, {"line", "x"}}, missing},
+  };
+  for (const auto& c : cases) {
+    const Answer answer = call_host(c.command, c.args);
+    EXPECT_FALSE(answer.ok) << c.command;
+    EXPECT_EQ(answer.text, c.answer) << c.command;
+  }
+  EXPECT_EQ(snapshot(dir.path()), before);
+  EXPECT_FALSE(fs::exists(dir.path().parent_path() / "evil"));
+}
+
+TEST(WriteBytes, AFailedWriteLeavesNoFolderItMade) {
+  TempFolder dir;
+  fs::create_directory(dir / "x");
+  const auto before = snapshot(dir.path());
+  const struct {
+    std::string path;
+    std::string text;
+  } cases[] = {
+      {dir / "x/newdir/", "Is a directory (os error 21)"},
+      {dir / "d1/d2/.", "Is a directory (os error 21)"},
+      {dir / "d1/d2/", "Is a directory (os error 21)"},
+  };
+  for (const auto& c : cases) {
+    const Answer answer = call_host("write_bytes", {{"path", c.path}, {"bytes", {1}}});
+    EXPECT_FALSE(answer.ok) << c.path;
+    EXPECT_EQ(answer.text, "write " + c.path + ": " + c.text);
+    EXPECT_EQ(snapshot(dir.path()), before) << c.path;
+  }
 }
 
 }  // namespace
