@@ -21,6 +21,8 @@ struct JpegDecode {
   jpeg_error_mgr errors{};
   std::jmp_buf jump{};
   int failure_code = 0;
+  bool in_header = true;   // until the frame and scan headers are read
+  bool past_end = false;   // the data ran out and the library went on with an end marker of its own
   char message[JMSG_LENGTH_MAX] = {};
   DecodedImage image;
   std::vector<uint8_t> cmyk_row;
@@ -36,9 +38,21 @@ struct JpegDecode {
 void on_error_exit(j_common_ptr common) { fail(common); }
 
 // A file cut short is damaged: the library would fill the missing part with
-// grey and go on. Other warnings (stray bytes and the like) are tolerated.
+// grey and go on. Running out of data alone is not that: a complete image
+// whose end marker is missing decodes whole. Only when image data was really
+// needed after the end (the entropy decoder then reports a marker where bits
+// should be) is the file refused, with the library's end-of-file text. Other
+// warnings (stray bytes and the like) are tolerated.
 void on_emit_message(j_common_ptr common, int level) {
-  if (level < 0 && common->err->msg_code == JWRN_JPEG_EOF) fail(common);
+  if (level >= 0) return;
+  auto* decode = static_cast<JpegDecode*>(common->client_data);
+  if (common->err->msg_code == JWRN_JPEG_EOF) {
+    if (decode->in_header) fail(common);
+    decode->past_end = true;
+  } else if (common->err->msg_code == JWRN_HIT_MARKER && decode->past_end) {
+    common->err->msg_code = JWRN_JPEG_EOF;
+    fail(common);
+  }
 }
 
 void on_output_message(j_common_ptr) {}
@@ -69,6 +83,7 @@ Outcome run_decoder(JpegDecode& decode, const uint8_t* data, size_t size) {
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
+  decode.in_header = false;
 
   bool cmyk = false;
   if (info.num_components == 1) {

@@ -1,7 +1,6 @@
 // The EXIF Orientation of a photo file. The container is recognised by its
 // first bytes and its EXIF block (a TIFF structure) is found here; libexif
 // parses the block. Every problem gives 1: the photo is then used as stored.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <libexif/exif-data.h>
@@ -14,6 +13,7 @@
 
 #include "compress/image_internal.h"
 #include "compress/image_pipeline.h"
+#include "platform/files.h"
 
 namespace velmora {
 namespace {
@@ -292,8 +292,16 @@ std::optional<ItemLocation> item_location(const uint8_t* iloc, size_t size, uint
     r.skip(2);
     const uint64_t base = r.uint(base_size);
     const uint64_t extents = r.uint(2);
+    // Extents are read only as far as their bytes are present, so the work stays linear in
+    // the box's size even when its fields are zero bytes wide.
+    const size_t extent_bytes = index_size + offset_size + length_size;
+    if (extent_bytes == 0 && extents > 0) {
+      location.offset = base;
+      if (id == wanted) return location;
+      continue;
+    }
     for (uint64_t k = 0; k < extents; ++k) {
-      if (!r.has(index_size + offset_size + length_size)) return std::nullopt;
+      if (!r.has(extent_bytes)) return std::nullopt;
       r.skip(index_size);
       const uint64_t offset = r.uint(offset_size);
       const uint64_t length = r.uint(length_size);
@@ -443,11 +451,11 @@ uint32_t orientation_in_block(Bytes block) {
 }  // namespace
 
 uint32_t read_orientation(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 1;
-  BufferedFile file(fd);
+  // Regular files only, opened without blocking: a FIFO given as a photo cannot hold the caller.
+  const Result<Fd> opened = open_path(path, OpenMode::read);
+  if (!opened || !check_regular_file(opened->get())) return 1;
+  BufferedFile file(opened->get());
   std::optional<Bytes> block = find_exif_block(file);
-  ::close(fd);
   if (!block) return 1;
   return orientation_in_block(std::move(*block));
 }

@@ -103,6 +103,35 @@ TEST(OpenImage, OpensBeforeLookingAtTheExtension) {
   EXPECT_EQ(open_error(folder.file("album.png/photo.jpg/")), "Not a directory (os error 20)");
 }
 
+// Only missing image rows make a JPEG damaged: one that lacks nothing but its end marker
+// decodes to the same pixels as the whole file.
+TEST(OpenImage, AJpegMissingOnlyItsEndMarkerDecodes) {
+  TempFolder folder;
+  for (const bool progressive : {false, true}) {
+    const Bytes jpeg = test_images::encode_jpeg(64, 48, 3, test_images::pattern_samples(64, 48, 3), 90, progressive);
+    ASSERT_EQ(jpeg[jpeg.size() - 2], 0xFF);
+    ASSERT_EQ(jpeg[jpeg.size() - 1], 0xD9);
+    write_file(folder.file("whole.jpg"), jpeg);
+    Result<DecodedImage> whole = open_image(folder.file("whole.jpg"));
+    ASSERT_TRUE(whole) << whole.error();
+    const struct {
+      size_t cut;  // bytes taken off the end
+      bool decodes;
+    } cases[] = {{1, true}, {2, true}, {12, false}, {jpeg.size() / 3, false}};
+    for (const auto& c : cases) {
+      write_file(folder.file("cut.jpg"), Bytes(jpeg.begin(), jpeg.end() - static_cast<ptrdiff_t>(c.cut)));
+      Result<DecodedImage> image = open_image(folder.file("cut.jpg"));
+      if (c.decodes) {
+        ASSERT_TRUE(image) << c.cut << " progressive " << progressive << ": " << image.error();
+        EXPECT_EQ(image->samples8, whole->samples8) << c.cut << " progressive " << progressive;
+      } else {
+        ASSERT_FALSE(image) << c.cut << " progressive " << progressive;
+        EXPECT_EQ(image.error(), "Format error decoding Jpeg: Premature end of JPEG file") << c.cut;
+      }
+    }
+  }
+}
+
 TEST(OpenImage, EmptyAndTruncatedFilesFailAsFormatErrors) {
   TempFolder folder;
   write_file(folder.file("empty.jpg"), {});
