@@ -148,6 +148,8 @@ TEST(CompressCoverTemp, WritesIntoANewBaseFolderNamedByTheClock) {
     EXPECT_GE(nanos, before);
     EXPECT_LE(nanos, after);
     EXPECT_EQ(webp_file_size(base + "/__brindle_temp/cover.webp"), (Size{1067, 1600}));
+    // The shared temp folder is everyone's: the base folder is the user's alone.
+    EXPECT_EQ(std::filesystem::status(base).permissions(), std::filesystem::perms::owner_all) << base;
   }
 }
 

@@ -171,5 +171,39 @@ TEST(ReadRegularFile, RefusesWhatIsNoRegularFileWithoutBlocking) {
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "abc");
 }
 
+// A predictable name in a shared folder may already be taken by someone else: the folder is
+// made exclusively under the next name, private to the user, and what was there stays.
+TEST(CreatePrivateFolder, TakesAFreshNameWhenTheFirstIsTaken) {
+  Sandbox box;
+  fs::create_directories(box.root / "elsewhere");
+  const struct {
+    const char* name;
+    void (*occupy)(const fs::path& taken, const fs::path& elsewhere);
+  } cases[] = {
+      {"folder", [](const fs::path& taken, const fs::path&) { fs::create_directory(taken); }},
+      {"link to a folder", [](const fs::path& taken, const fs::path& elsewhere) { fs::create_directory_symlink(elsewhere, taken); }},
+      {"file", [](const fs::path& taken, const fs::path&) { write(taken, "x"); }},
+  };
+  static int calls;
+  for (const auto& c : cases) {
+    fs::remove_all(box.root / "shared");
+    fs::create_directories(box.root / "shared");
+    c.occupy(box.root / "shared/base_0", box.root / "elsewhere");
+    const auto before_taken = fs::symlink_status(box.root / "shared/base_0").type();
+    Result<Fd> shared = open_path(box / "shared", OpenMode::folder);
+    ASSERT_TRUE(shared);
+    calls = 0;
+    Result<std::string> made = create_private_folder(*shared, [] { return "base_" + std::to_string(calls++); });
+    ASSERT_TRUE(made) << c.name << ": " << made.error();
+    EXPECT_EQ(*made, "base_1") << c.name;
+    struct stat info {};
+    ASSERT_EQ(::lstat((box.root / "shared/base_1").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode)) << c.name;
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << c.name;
+    EXPECT_EQ(fs::symlink_status(box.root / "shared/base_0").type(), before_taken) << c.name;
+    EXPECT_EQ(entry_count(box.root / "elsewhere"), 0u) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace velmora
