@@ -14,11 +14,6 @@ std::string limit_text(std::string_view name, size_t limit) {
   return text;
 }
 
-Status as_status(SecretStoreError failure) {
-  if (failure) return error(std::move(*failure));
-  return ok_status();
-}
-
 // The secret as a JSON string, written into a buffer sized for the worst case up front so
 // that no partial copy is left behind by a reallocation.
 std::string json_string_text(std::string_view text) {
@@ -54,22 +49,22 @@ Status check_secret_limit(std::string_view secret) {
 Status keychain_set(const std::string& account, std::string_view secret) {
   if (auto limit = check_account_limit(account); !limit) return limit;
   if (auto limit = check_secret_limit(secret); !limit) return limit;
-  return as_status(store_secret(account, secret));
+  return store_secret(account, secret);
 }
 
 Result<std::string> keychain_get_answer(const std::string& account) {
   if (auto limit = check_account_limit(account); !limit) return limit.take_error();
   std::string secret;
   WipeOnExit wipe(secret);
-  SecretRead read = read_secret(account, secret);
-  if (read.error) return error(std::move(*read.error));
-  if (!read.found) return std::string("null");
+  Result<bool> found = read_secret(account, secret);
+  if (!found) return found.take_error();
+  if (!*found) return std::string("null");
   return json_string_text(secret);
 }
 
 Status keychain_delete(const std::string& account) {
   if (auto limit = check_account_limit(account); !limit) return limit;
-  return as_status(delete_secret(account));
+  return delete_secret(account);
 }
 
 }  // namespace velmora

@@ -46,29 +46,54 @@ bool is_unreachable(const GError* e) {
   }
 }
 
-std::string text_of(GError* e) {
+Error text_of(GError* e) {
   std::string text = is_unreachable(e) ? kAccessPrefix : kFailurePrefix;
   text += e->message ? e->message : "unknown error";
   g_error_free(e);
-  return text;
+  return error(std::move(text));
 }
+
+// An entry that stays locked (the store could not unlock it, for example because no prompt
+// can be shown) is a store failure: its secret can be neither read nor removed.
+Error locked_failure() { return error(std::string(kFailurePrefix) + "the secret collection is locked"); }
 
 // The session bus must be there before libsecret is asked anything; its own errors for a
 // missing bus are not told apart from other failures.
-SecretStoreError session_bus_error() {
+Status session_bus_status() {
   GError* e = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &e);
   if (bus == nullptr) {
     std::string text = kAccessPrefix;
     text += (e && e->message) ? e->message : "no session bus";
     if (e) g_error_free(e);
-    return text;
+    return error(std::move(text));
   }
   // The shared connection would otherwise end the whole process when the bus goes away.
   g_dbus_connection_set_exit_on_close(bus, FALSE);
   g_object_unref(bus);
-  return std::nullopt;
+  return ok_status();
 }
+
+// The account's items, unlocked where the store can unlock them, with their secrets loaded.
+Result<GList*> find_items(const std::string& account) {
+  GError* e = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &e);
+  if (service == nullptr) return text_of(e);
+  GHashTable* attributes = secret_attributes_build(credential_schema(), "service", service_name().c_str(),
+                                                   "account", account.c_str(), nullptr);
+  GList* items = secret_service_search_sync(
+      service, credential_schema(), attributes,
+      static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr, &e);
+  g_hash_table_unref(attributes);
+  g_object_unref(service);
+  if (e != nullptr) {
+    g_list_free_full(items, g_object_unref);
+    return text_of(e);
+  }
+  return items;
+}
+
+void free_items(GList* items) { g_list_free_full(items, g_object_unref); }
 
 }  // namespace
 
@@ -79,8 +104,8 @@ void wipe_secret(std::string& text) {
   text.clear();
 }
 
-SecretStoreError store_secret(const std::string& account, std::string_view secret) {
-  if (auto unreachable = session_bus_error()) return unreachable;
+Status store_secret(const std::string& account, std::string_view secret) {
+  if (Status bus = session_bus_status(); !bus) return bus;
   const std::string label = account + "." + service_name();
   // The value keeps its own copy in the library's secure memory, cleared when released.
   SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
@@ -90,44 +115,58 @@ SecretStoreError store_secret(const std::string& account, std::string_view secre
       service_name().c_str(), "account", account.c_str(), nullptr);
   secret_value_unref(value);
   if (!stored) return text_of(e);
-  return std::nullopt;
+  return ok_status();
 }
 
-SecretRead read_secret(const std::string& account, std::string& secret) {
+Result<bool> read_secret(const std::string& account, std::string& secret) {
   secret.clear();
-  if (auto unreachable = session_bus_error()) return {std::move(unreachable), false};
-  GError* e = nullptr;
-  SecretValue* value = secret_password_lookup_binary_sync(credential_schema(), nullptr, &e, "service",
-                                                          service_name().c_str(), "account",
-                                                          account.c_str(), nullptr);
-  if (e != nullptr) {
-    if (value) secret_value_unref(value);
-    return {text_of(e), false};
-  }
-  if (value == nullptr) return {std::nullopt, false};
-
-  gsize length = 0;
-  const gchar* bytes = secret_value_get(value, &length);
-  const std::string_view stored(bytes ? bytes : "", bytes ? length : 0);
-  if (!is_valid_utf8(stored)) {
+  if (Status bus = session_bus_status(); !bus) return bus.take_error();
+  Result<GList*> items = find_items(account);
+  if (!items) return items.take_error();
+  if (*items == nullptr) return false;
+  bool locked = false;
+  for (GList* at = *items; at != nullptr; at = at->next) {
+    auto* item = static_cast<SecretItem*>(at->data);
+    SecretValue* value = secret_item_get_secret(item);
+    if (secret_item_get_locked(item) || value == nullptr) {
+      if (value) secret_value_unref(value);
+      locked = true;
+      continue;
+    }
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value, &length);
+    const std::string_view stored(bytes ? bytes : "", bytes ? length : 0);
+    const bool valid = is_valid_utf8(stored);
+    if (valid) {
+      secret.reserve(stored.size());
+      secret.assign(stored);
+    }
     secret_value_unref(value);
-    return {std::string("Data is not UTF-8 encoded"), false};
+    free_items(*items);
+    if (!valid) return error("Data is not UTF-8 encoded");
+    return true;
   }
-  secret.reserve(stored.size());
-  secret.assign(stored);
-  secret_value_unref(value);
-  return {std::nullopt, true};
+  free_items(*items);
+  if (locked) return locked_failure();
+  return false;
 }
 
-SecretStoreError delete_secret(const std::string& account) {
-  if (auto unreachable = session_bus_error()) return unreachable;
-  GError* e = nullptr;
-  // False without an error means there was nothing to remove.
-  const gboolean removed = secret_password_clear_sync(credential_schema(), nullptr, &e, "service",
-                                                      service_name().c_str(), "account", account.c_str(),
-                                                      nullptr);
-  if (!removed && e != nullptr) return text_of(e);
-  return std::nullopt;
+Status delete_secret(const std::string& account) {
+  if (Status bus = session_bus_status(); !bus) return bus;
+  Result<GList*> items = find_items(account);
+  if (!items) return items.take_error();
+  Status outcome = ok_status();
+  for (GList* at = *items; at != nullptr && outcome; at = at->next) {
+    auto* item = static_cast<SecretItem*>(at->data);
+    if (secret_item_get_locked(item)) {
+      outcome = locked_failure();
+      break;
+    }
+    GError* e = nullptr;
+    if (!secret_item_delete_sync(item, nullptr, &e)) outcome = text_of(e);
+  }
+  free_items(*items);
+  return outcome;
 }
 
 }  // namespace velmora

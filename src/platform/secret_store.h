@@ -2,30 +2,26 @@
 // The desktop's Secret Service (through libsecret): one item per account in the default
 // collection, found by the attributes service = "brindle-desktop" and account = the account.
 // Failures come back as the texts the page sees.
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/result.h"
 
 namespace velmora {
 
 inline constexpr std::string_view kCredentialService = "brindle-desktop";
 
-// Empty when the operation succeeded, else its failure text.
-using SecretStoreError = std::optional<std::string>;
-
 // Stores (or replaces) the account's secret as UTF-8 text.
-SecretStoreError store_secret(const std::string& account, std::string_view secret);
+Status store_secret(const std::string& account, std::string_view secret);
 
-struct SecretRead {
-  SecretStoreError error;
-  bool found = false;
-};
-// Reads the account's secret into `secret` (left empty when there is none or on failure).
-// The caller owns that copy and wipes it.
-SecretRead read_secret(const std::string& account, std::string& secret);
+// Reads the account's secret into `secret` (left empty when there is none or on failure): true
+// when an entry was found, false only when the store confirms there is none. An entry the
+// store keeps locked is a failure, never "none". The caller owns the copy and wipes it.
+Result<bool> read_secret(const std::string& account, std::string& secret);
 
-// Removes the account's entry; an account without one is no failure.
-SecretStoreError delete_secret(const std::string& account);
+// Removes the account's entry; an account the store confirms has none is no failure, a locked
+// entry is.
+Status delete_secret(const std::string& account);
 
 // Overwrites the text's bytes with zeros (the compiler may not drop it), leaving it empty.
 void wipe_secret(std::string& text);

@@ -296,5 +296,56 @@ TEST(KeychainUnreachable, NoSecretServiceOnTheBus) {
   }
 }
 
+// A store that keeps the entry locked and cannot ask for the password (no display for its
+// prompt): the entry is neither "none" for reading nor gone after deleting. Its own bus and
+// keyring, so the other store tests keep theirs unlocked.
+TEST(KeychainLocked, ALockedEntryIsAFailureNotNull) {
+  if (testing::invoke_tool().empty()) GTEST_SKIP() << "the test tool velmora-invoke was not found (set VELMORA_INVOKE)";
+  if (std::system("command -v dbus-run-session gnome-keyring-daemon gdbus >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs dbus-run-session, gnome-keyring-daemon and gdbus";
+  testing::TempFolder dir;
+  const std::string script = dir / "locked.sh";
+  std::ofstream(script) << R"(set -u
+export XDG_DATA_HOME="$1/data" XDG_RUNTIME_DIR="$1/run"
+mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+unset DISPLAY WAYLAND_DISPLAY
+printf '\n' | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+keyring=$!
+for i in $(seq 1 100); do
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null | grep -q true && break
+  sleep 0.05
+done
+run() { out=$("$2" "$3" "$4" 2>/dev/null); status=$?; echo "$out [$status]"; }
+run x "$2" keychain_set '{"account":"locked-jwt","secret":"token"}'
+collection=$(gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets \
+  --method org.freedesktop.Secret.Service.ReadAlias default | sed "s/.*'\(.*\)'.*/\1/")
+gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets \
+  --method org.freedesktop.Secret.Service.Lock "[objectpath '$collection']" >/dev/null
+run x "$2" keychain_get '{"account":"locked-jwt"}'
+run x "$2" keychain_delete '{"account":"locked-jwt"}'
+run x "$2" keychain_get '{"account":"never-set"}'
+gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets \
+  --method org.freedesktop.Secret.Service.SearchItems "{'account': 'locked-jwt'}" | grep -c "$collection/" 
+kill $keyring; wait $keyring 2>/dev/null
+)";
+  // A bus that starts nothing on demand: no prompter can appear to unlock the entry.
+  const std::string config = dir / "bus.conf";
+  std::ofstream(config) << "<busconfig><type>session</type><listen>unix:dir=" << dir.path().string()
+                        << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\""
+                           " eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
+  const std::string command = "timeout 60 dbus-run-session --config-file=" + config + " -- sh " + script + " " +
+                              dir.path().string() + " " + testing::invoke_tool() + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  const std::string locked = std::string("Platform secure storage failure: the secret collection is locked");
+  EXPECT_EQ(out, "null [0]\n" + locked + " [1]\n" + locked + " [1]\nnull [0]\n1\n");
+}
+
 }  // namespace
 }  // namespace velmora
