@@ -29,6 +29,8 @@ class Fd {
   ~Fd();
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
+  // Gives the descriptor up to an owner outside this class (a directory stream).
+  [[nodiscard]] int release() { return std::exchange(fd_, -1); }
   // Closes now; some file systems report a failed write only here.
   Status close();
 

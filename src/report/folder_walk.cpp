@@ -12,14 +12,14 @@ namespace {
 
 constexpr size_t kMaxOpenFolders = 256;
 
+// Only a location to open names in: a folder we may not list can still lead further.
 int open_child_folder(int parent, const std::string& name) {
-  const int fd = ::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  return fd >= 0 ? fd : -errno;
+  return ::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // Something that is no folder we may enter stands where one should be made: creating it fails
 // the way mkdir does.
-int refusal(int error, bool create) { return (create && (error == ENOTDIR || error == ELOOP)) ? -EEXIST : -error; }
+Error refusal(int error, bool create) { return os_failure("", (create && (error == ENOTDIR || error == ELOOP)) ? EEXIST : error); }
 
 }  // namespace
 
@@ -29,9 +29,9 @@ Fd open_folder(const std::string& folder) {
   return Fd(::open(*path, O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-int FolderWalker::open(const std::vector<std::string_view>& components) { return walk(components, false); }
+Result<int> FolderWalker::open(const std::vector<std::string_view>& components) { return walk(components, false); }
 
-int FolderWalker::create(const std::vector<std::string_view>& components) { return walk(components, true); }
+Result<int> FolderWalker::create(const std::vector<std::string_view>& components) { return walk(components, true); }
 
 bool FolderWalker::release_if_many() {
   if (opened_.size() < kMaxOpenFolders) return false;
@@ -42,10 +42,10 @@ bool FolderWalker::release_if_many() {
 const FolderNames::Names* FolderNames::of(int folder_fd) {
   auto [it, added] = listed_.try_emplace(folder_fd);
   if (added) {
-    const int fd = ::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (dir == nullptr && fd >= 0) ::close(fd);
+    Fd listing(::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* dir = listing.valid() ? ::fdopendir(listing.get()) : nullptr;
     if (dir != nullptr) {
+      (void)listing.release();  // the listing owns it now
       Names names;
       errno = 0;
       while (const dirent* item = ::readdir(dir)) names.emplace(item->d_name, item->d_type);
@@ -56,7 +56,7 @@ const FolderNames::Names* FolderNames::of(int folder_fd) {
   return it->second ? &*it->second : nullptr;
 }
 
-int FolderWalker::walk(const std::vector<std::string_view>& components, bool create) {
+Result<int> FolderWalker::walk(const std::vector<std::string_view>& components, bool create) {
   int current = root_;
   std::string key;
   for (std::string_view component : components) {
@@ -73,15 +73,16 @@ int FolderWalker::walk(const std::vector<std::string_view>& components, bool cre
 
     const std::string name(component);
     // Callers refuse these already; a folder walk never leaves its root whatever it is given.
-    if (name == ".." || name.find('\0') != std::string::npos) return -ENOENT;
+    if (name == ".." || name.find('\0') != std::string::npos) return os_failure("", ENOENT);
     int fd = open_child_folder(current, name);
-    if (fd == -ENOENT && create) {
-      if (::mkdirat(current, name.c_str(), 0777) != 0 && errno != EEXIST) return -errno;
+    if (fd < 0 && errno == ENOENT && create) {
+      if (::mkdirat(current, name.c_str(), 0777) != 0 && errno != EEXIST) return os_failure("", errno);
       fd = open_child_folder(current, name);
     }
     if (fd < 0) {
-      opened_[key] = Opened{Fd(), -fd};
-      return refusal(-fd, create);
+      const int failure = errno;
+      opened_[key] = Opened{Fd(), failure};
+      return refusal(failure, create);
     }
     Opened& opened = opened_[key];
     opened = Opened{Fd(fd), 0};

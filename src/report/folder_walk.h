@@ -23,20 +23,20 @@ class FolderWalker {
  public:
   explicit FolderWalker(int root) : root_(root) {}
 
-  // The descriptor of root/components (empty and "." components stay where they are), or
-  // -errno. A component that is a symbolic link is not entered (ENOTDIR/ELOOP).
-  int open(const std::vector<std::string_view>& components);
+  // The descriptor of root/components (empty and "." components stay where they are); it
+  // stays the walker's. A component that is a symbolic link is not entered (ENOTDIR/ELOOP).
+  Result<int> open(const std::vector<std::string_view>& components);
 
   // Like open, creating missing folders. A component that exists but is no folder we may enter
   // fails with EEXIST, as creating it would.
-  int create(const std::vector<std::string_view>& components);
+  Result<int> create(const std::vector<std::string_view>& components);
 
   // Closes the kept folders when there are many (true then). Descriptors given out before are
   // then invalid, so call it only between two files.
   bool release_if_many();
 
  private:
-  int walk(const std::vector<std::string_view>& components, bool create);
+  Result<int> walk(const std::vector<std::string_view>& components, bool create);
 
   int root_;
   struct Opened {

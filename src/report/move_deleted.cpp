@@ -20,10 +20,10 @@ namespace {
 // Anything at all at the destination counts, a dangling link included: a move never replaces.
 bool destination_exists(FolderWalker& walker, const Destination& destination) {
   std::vector<std::string_view> folders(destination.folders.begin(), destination.folders.end());
-  const int parent = walker.open(folders);
-  if (parent < 0) return false;
+  const Result<int> parent = walker.open(folders);
+  if (!parent) return false;
   struct stat info {};
-  return ::fstatat(parent, destination.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  return ::fstatat(*parent, destination.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Written to a fresh file and renamed into place: a link or a hard link standing at the log's
@@ -67,13 +67,13 @@ Result<MoveResult> move_deleted(const std::string& folder, const std::vector<Ent
       continue;
     }
     std::vector<std::string_view> folders(destination.folders.begin(), destination.folders.end());
-    const int target = walker.create(folders);
-    if (target < 0) {
-      log += "ERROR mkdir " + log_text(destination.display_folder) + ": " + os_error_text(-target) + "\n";
+    const Result<int> target = walker.create(folders);
+    if (!target) {
+      log += "ERROR mkdir " + log_text(destination.display_folder) + ": " + target.error() + "\n";
       ++result.errors;
       continue;
     }
-    const MoveOutcome outcome = move_file(ops, source->folder_fd, source->name, target, destination.name);
+    const MoveOutcome outcome = move_file(ops, source->folder_fd, source->name, *target, destination.name);
     switch (outcome.kind) {
       case MoveOutcome::renamed:
         log += "MOVED: " + log_text(source->display_path) + " -> " + log_text(destination.display_path) + "\n";

@@ -69,8 +69,9 @@ std::optional<SourcePhoto> locate_source(FolderWalker& walker, std::string_view 
   std::vector<std::string_view> segments = path_segments(path);
   const std::string_view last = segments.back();
   segments.pop_back();
-  const int parent = walker.open(segments);
-  if (parent < 0) return std::nullopt;
+  const Result<int> opened = walker.open(segments);
+  if (!opened) return std::nullopt;
+  const int parent = *opened;
   const FolderNames::Names* listed = names ? names->of(parent) : nullptr;
 
   for (std::string_view extension : kPhotoExtensions) {

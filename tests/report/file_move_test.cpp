@@ -96,14 +96,14 @@ TEST(FolderWalkTest, CreatesMissingFoldersAndRefusesLinksAndFiles) {
   const Fd root = open_dir(sandbox / "root");
   FolderWalker walker(root.get());
 
-  EXPECT_GE(walker.open({"real", "", "."}), 0);
-  EXPECT_EQ(walker.open({"missing"}), -ENOENT);
-  EXPECT_LT(walker.open({"link"}), 0);
-  EXPECT_EQ(walker.open({".."}), -ENOENT);
-  EXPECT_GE(walker.create({"real", "a", "b"}), 0);
+  EXPECT_TRUE(walker.open({"real", "", "."}));
+  EXPECT_EQ(walker.open({"missing"}).os_code(), ENOENT);
+  EXPECT_FALSE(walker.open({"link"}));
+  EXPECT_EQ(walker.open({".."}).os_code(), ENOENT);
+  EXPECT_TRUE(walker.create({"real", "a", "b"}));
   EXPECT_TRUE(fs::is_directory(sandbox / "root/real/a/b"));
-  EXPECT_EQ(walker.create({"link", "deleted"}), -EEXIST);
-  EXPECT_EQ(walker.create({"file", "deleted"}), -EEXIST);
+  EXPECT_EQ(walker.create({"link", "deleted"}).os_code(), EEXIST);
+  EXPECT_EQ(walker.create({"file", "deleted"}).os_code(), EEXIST);
   EXPECT_TRUE(fs::is_empty(sandbox / "outside"));
 }
 
