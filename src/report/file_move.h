@@ -3,27 +3,29 @@
 #include <functional>
 #include <string>
 
+#include "platform/result.h"
+
 namespace velmora::report {
 
 // The two file-system steps a move may fail at, as parameters so the fallback can be driven
-// in tests. Each gives 0 or an errno value.
+// in tests.
 struct FileOps {
   // Renames a file; never replaces an existing destination.
-  std::function<int(int from_folder, const std::string& from, int to_folder, const std::string& to)> rename;
+  std::function<Status(int from_folder, const std::string& from, int to_folder, const std::string& to)> rename;
   // Deletes a file.
-  std::function<int(int folder, const std::string& name)> remove;
+  std::function<Status(int folder, const std::string& name)> remove;
 };
 
 FileOps system_file_ops();
 
 // Copies a file to a destination that must not exist yet: the same bytes, permission bits and
 // times, flushed to disk before it counts as done. A symbolic link is copied as the link, never
-// as what it points to. A failed copy leaves no destination behind. 0 or an errno value.
-int copy_file(int from_folder, const std::string& from, int to_folder, const std::string& to);
+// as what it points to. A failed copy leaves no destination behind.
+Status copy_file(int from_folder, const std::string& from, int to_folder, const std::string& to);
 
 struct MoveOutcome {
   enum Kind { renamed, copied, failed } kind = failed;
-  int error = 0;  // of the copy when it failed, else of the delete
+  Error error;  // of the copy when it failed, else of the delete
 };
 
 // Rename; when the rename fails, copy and then delete the original. When only the delete

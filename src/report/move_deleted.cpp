@@ -84,7 +84,7 @@ Result<MoveResult> move_deleted(const std::string& folder, const std::vector<Ent
         ++result.moved;
         break;
       case MoveOutcome::failed:
-        log += "ERROR move " + log_text(entry.path) + ": " + os_error_text(outcome.error) + "\n";
+        log += "ERROR move " + log_text(entry.path) + ": " + outcome.error.text + "\n";
         ++result.errors;
         break;
     }

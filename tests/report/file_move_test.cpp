@@ -62,7 +62,7 @@ TEST(FileMoveTest, ExistingDestinationIsNeverReplaced) {
   const Fd dir = open_dir(folder.path());
   const MoveOutcome outcome = move_file(system_file_ops(), dir.get(), "x.jpg", dir.get(), "y.jpg");
   EXPECT_EQ(outcome.kind, MoveOutcome::failed);
-  EXPECT_EQ(outcome.error, EEXIST);
+  EXPECT_EQ(outcome.error.os_code, EEXIST);
   EXPECT_EQ(read_file(folder / "x.jpg"), "mine");
   EXPECT_EQ(read_file(folder / "y.jpg"), "theirs");
 }
@@ -72,7 +72,7 @@ TEST(FileMoveTest, LinkIsCopiedAsTheLink) {
   write_file(folder / "target.jpg", "target");
   fs::create_symlink(folder / "target.jpg", folder / "link.jpg");
   const Fd dir = open_dir(folder.path());
-  ASSERT_EQ(copy_file(dir.get(), "link.jpg", dir.get(), "copy.jpg"), 0);
+  ASSERT_TRUE(copy_file(dir.get(), "link.jpg", dir.get(), "copy.jpg"));
   EXPECT_TRUE(fs::is_symlink(folder / "copy.jpg"));
   EXPECT_EQ(fs::read_symlink(folder / "copy.jpg"), folder / "target.jpg");
 }
@@ -81,9 +81,9 @@ TEST(FileMoveTest, FailedCopyLeavesNoDestination) {
   TempFolder folder;
   fs::create_directories(folder / "not-a-file");
   const Fd dir = open_dir(folder.path());
-  EXPECT_EQ(copy_file(dir.get(), "not-a-file", dir.get(), "copy.jpg"), EISDIR);
+  EXPECT_EQ(copy_file(dir.get(), "not-a-file", dir.get(), "copy.jpg").os_code(), EISDIR);
   EXPECT_FALSE(fs::exists(folder / "copy.jpg"));
-  EXPECT_EQ(copy_file(dir.get(), "missing.jpg", dir.get(), "copy.jpg"), ENOENT);
+  EXPECT_EQ(copy_file(dir.get(), "missing.jpg", dir.get(), "copy.jpg").os_code(), ENOENT);
   EXPECT_FALSE(fs::exists(folder / "copy.jpg"));
 }
 

@@ -382,8 +382,8 @@ TEST_F(MoveTest, FolderTextEndingInASeparator) {
 // Rename refused by the seam: the copy takes over, and when the delete fails too both files stay.
 class MoveFallbackTest : public MoveTest {
  protected:
-  static int refuse_rename(int, const std::string&, int, const std::string&) { return EXDEV; }
-  static int refuse_remove(int, const std::string&) { return EACCES; }
+  static Status refuse_rename(int, const std::string&, int, const std::string&) { return os_failure("", EXDEV); }
+  static Status refuse_remove(int, const std::string&) { return os_failure("", EACCES); }
 };
 
 TEST_F(MoveFallbackTest, CopyKeepsTheBytesAndTheTimes) {
@@ -424,9 +424,9 @@ TEST_F(MoveFallbackTest, DestinationAppearingMeanwhileIsKept) {
   photo("A/x.jpg");
   const fs::path destination = originals / "A/deleted/x.jpg";
   // Someone else's file shows up between the check and the move.
-  const FileOps ops{[&](int, const std::string&, int, const std::string&) {
+  const FileOps ops{[&](int, const std::string&, int, const std::string&) -> Status {
                       write_file(destination, "someone else's");
-                      return EXDEV;
+                      return os_failure("", EXDEV);
                     },
                     system_file_ops().remove};
   const MoveResult result = move(entries_of({"A/x"}), false, ops);
