@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/clock.h"
 #include "platform/os_error.h"
 
 namespace velmora {
@@ -38,7 +40,8 @@ std::string unfinished_name(std::string_view name) {
   uint8_t random[kRandomLetters] = {};
   if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
     // Uniqueness comes from O_EXCL; the letters only make a clash unlikely.
-    const uint64_t mix = static_cast<uint64_t>(::getpid()) * 2654435761u ^ reinterpret_cast<uintptr_t>(&name);
+    static std::atomic<uint64_t> calls{0};
+    const uint64_t mix = (unix_time_nanos() ^ static_cast<uint64_t>(::getpid()) << 32) + 2654435761u * ++calls;
     for (size_t i = 0; i < kRandomLetters; ++i) random[i] = static_cast<uint8_t>(mix >> (8 * i));
   }
   std::string fresh = ".";
