@@ -44,8 +44,9 @@ std::string unfinished_name(std::string_view name) {
     const uint64_t mix = (unix_time_nanos() ^ static_cast<uint64_t>(::getpid()) << 32) + 2654435761u * ++calls;
     for (size_t i = 0; i < kRandomLetters; ++i) random[i] = static_cast<uint8_t>(mix >> (8 * i));
   }
+  // Cut so that the fresh name stays within the file system's name limit when the target's does.
   std::string fresh = ".";
-  fresh.append(name).append(".");
+  fresh.append(name.substr(0, 200)).append(".");
   for (uint8_t r : random) fresh.push_back(kLetters[r % (sizeof kLetters - 1)]);
   fresh.append(kUnfinishedSuffix);
   return fresh;

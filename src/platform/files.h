@@ -68,10 +68,10 @@ std::pair<std::string_view, std::string_view> split_last_name(std::string_view r
 // Writes every byte, going on after short writes and interruptions.
 Status write_all(const Fd& file, std::span<const uint8_t> bytes);
 
-// Writes a fresh hidden file beside `name` (created exclusively, ".<name>.<six letters>.partial":
-// a name no output or listed file ever has) and renames it over `name`, so `name` is always
-// either the old file or the whole new one; a link standing at `name` is
-// replaced, its target untouched. The fresh file is removed when anything fails.
+// Writes a fresh hidden file beside `name`, created exclusively as
+// ".<name cut at 200 bytes>.<six letters>.partial" (a name no output or listed file ever has),
+// and renames it over `name`: `name` is always either the old file or the whole new one. A link
+// standing at `name` is replaced, its target untouched. The fresh file is removed on failure.
 Status replace_file(const Fd& folder, std::string_view name, std::span<const uint8_t> bytes);
 
 // The whole file, regular files only: a folder gives EISDIR, a FIFO, device or socket

@@ -103,7 +103,7 @@ TEST(ReplaceFile, WritesBesideAndRenamesOverWhateverStandsThere) {
   Result<Fd> folder = open_path(box.root.string(), OpenMode::folder);
   ASSERT_TRUE(folder);
   const struct {
-    const char* name;
+    std::string name;
     void (*make)(const fs::path& box);
   } cases[] = {
       {"plain", [](const fs::path&) {}},
@@ -111,6 +111,8 @@ TEST(ReplaceFile, WritesBesideAndRenamesOverWhateverStandsThere) {
       {"link", [](const fs::path& b) { fs::create_symlink(b / "outside.txt", b / "link"); }},
       {"hard", [](const fs::path& b) { fs::create_hard_link(b / "outside.txt", b / "hard"); }},
       {"pipe", [](const fs::path&) {}},
+      // A name at the system's limit still gets a fresh name beside it.
+      {std::string(255, 'n'), [](const fs::path&) {}},
   };
   for (const auto& c : cases) {
     c.make(box.root);
@@ -119,7 +121,7 @@ TEST(ReplaceFile, WritesBesideAndRenamesOverWhateverStandsThere) {
     EXPECT_EQ(read(box.root / c.name), "new") << c.name;
     EXPECT_EQ(read(box.root / "outside.txt"), "keep") << c.name;
   }
-  EXPECT_EQ(entry_count(box.root), 6u);  // the five names and outside.txt: no fresh file left
+  EXPECT_EQ(entry_count(box.root), 7u);  // the six names and outside.txt: no fresh file left
 }
 
 TEST(ReplaceFile, AFailureLeavesTheOldEntryAndNoFreshFile) {
