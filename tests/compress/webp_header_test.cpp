@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <webp/encode.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -123,6 +126,26 @@ TEST(WebpHeader, UnreadableFilesGiveNothing) {
   EXPECT_EQ(read_webp_size(tmp / "missing.webp"), std::nullopt);
   EXPECT_EQ(read_webp_size(tmp.path()), std::nullopt);
   EXPECT_EQ(read_webp_size(tmp / "damaged_thumb.webp"), std::nullopt);
+}
+
+// Only regular files are read, and nothing blocks: a FIFO in a thumbnail's place would
+// otherwise hold the job in open. Below a folder, a link is not followed either.
+TEST(WebpHeader, OnlyRegularFilesAreRead) {
+  TempFolder tmp;
+  const std::vector<uint8_t> rgb(6 * 4 * 3, 128);
+  uint8_t* out = nullptr;
+  const size_t size = WebPEncodeRGB(rgb.data(), 6, 4, 6 * 3, 80, &out);
+  ASSERT_GT(size, 0u);
+  fixtures::write_file(tmp / "real.webp", std::string(reinterpret_cast<char*>(out), size));
+  WebPFree(out);
+  ASSERT_EQ(::mkfifo((tmp / "pipe.webp").c_str(), 0600), 0);
+  std::filesystem::create_symlink(tmp / "real.webp", tmp / "link.webp");
+  EXPECT_EQ(read_webp_size(tmp / "pipe.webp"), std::nullopt);
+  Result<Fd> folder = open_path(tmp.path(), OpenMode::folder);
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(read_webp_size(*folder, "real.webp"), (ImageSize{6, 4}));
+  EXPECT_EQ(read_webp_size(*folder, "pipe.webp"), std::nullopt);
+  EXPECT_EQ(read_webp_size(*folder, "link.webp"), std::nullopt);
 }
 
 }  // namespace
