@@ -160,10 +160,13 @@ TEST(DebugLog, NeverCreatesTheFolder) {
       {dir / "missing", "No such file or directory (os error 2)"},
       {dir / "missing/deeper", "No such file or directory (os error 2)"},
       {dir / "a-file", "Not a directory (os error 20)"},
+      {"", "No such file or directory (os error 2)"},  // names no folder, not the working folder
   };
+  const bool log_in_working_folder = fs::exists("brindle-debug.log");
   for (const auto& [folder, text] : cases) {
     expect_failure(call_host("debug_log", {{"folder", folder}, {"line", "x"}}), text);
   }
+  EXPECT_EQ(fs::exists("brindle-debug.log"), log_in_working_folder);
   EXPECT_FALSE(fs::exists(dir / "missing"));
   EXPECT_EQ(read_file(dir / "a-file"), "x");
 }
