@@ -68,6 +68,10 @@ void emit_progress(EventSink& events, const CompressProgress& progress) {
 }  // namespace
 
 Result<CompressResult> run_compress_job(const CompressParams& params, EventSink& events) {
+  return run_compress_job(params, events, photos_in_flight_here());
+}
+
+Result<CompressResult> run_compress_job(const CompressParams& params, EventSink& events, uint32_t in_flight) {
   const std::string temp = temp_folder_of(params.folder);
   Status made = create_folder_tree(temp);
   if (!made) return made.take_error();
@@ -81,7 +85,7 @@ Result<CompressResult> run_compress_job(const CompressParams& params, EventSink&
   keep_freed_memory();
   // Photos are made ahead on other threads but written, indexed and reported here in scan
   // order, so files, events and the first failure are those of one photo after the other.
-  PhotoMakers makers(params, std::move(to_make), photos_in_flight_here());
+  PhotoMakers makers(params, std::move(to_make), in_flight);
 
   CompressResult result;
   result.total = items.size();
