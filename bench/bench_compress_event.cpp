@@ -43,6 +43,12 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+long minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 double peak_rss_mib() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -199,14 +205,17 @@ int main(int argc, char** argv) {
     return getloadavg(load, 1) == 1 ? load[0] : -1.0;
   }());
 
+  const long faults_before = minor_faults();
   const JobTiming one = run_job(originals.path(), true);
+  const long faults_one = minor_faults() - faults_before;
   if (!one.ok) {
     std::fprintf(stderr, "compress job failed: %s\n", one.text.c_str());
     return 1;
   }
   const double rss_one = peak_rss_mib();
-  std::printf("one core:  %.2f s = %.2f photos/s (%u in flight, %d events), peak resident %.0f MiB\n", one.seconds,
-              n / one.seconds, one.in_flight, one.events, rss_one);
+  std::printf("one core:  %.2f s = %.2f photos/s (%u in flight, %d events), peak resident %.0f MiB, "
+              "%.0f page faults a photo\n",
+              one.seconds, n / one.seconds, one.in_flight, one.events, rss_one, double(faults_one) / n);
   const std::string first_files = originals.path() + "/one-core";
   fs::rename(originals.path() + "/__brindle_temp", first_files);
 

@@ -1,31 +1,63 @@
 #include "compress/made_photo.h"
 
 namespace velmora {
-namespace {
 
-MadePhoto stopped(MadePhoto made, MadePhoto::Stop stop, Error failure) {
-  made.stop = stop;
-  made.failure = std::move(failure);
+MadeSize make_size(const DecodedImage& stored, uint32_t orientation, uint32_t width, float quality,
+                   PhotoWorkspace& ws) {
+  MadeSize made;
+  try {
+    const DecodedImage& image = fit_upright(stored, orientation, {FitRule::Kind::width, width}, ws);
+    made.size = ImageSize{image.width, image.height};
+    Result<std::vector<uint8_t>> bytes = encode_photo_webp(image, quality, ws);
+    if (bytes) {
+      made.bytes = std::move(*bytes);
+    } else {
+      made.failed = true;
+      made.failure = bytes.take_error();
+    }
+  } catch (...) {
+    made.thrown = std::current_exception();
+  }
   return made;
 }
 
-}  // namespace
+MadePhoto photo_of_sizes(MadeSize thumb, MadeSize view) {
+  MadePhoto made;
+  if (thumb.thrown) {
+    made.thrown = thumb.thrown;
+  } else if (thumb.failed) {
+    made.stop = MadePhoto::Stop::thumb;
+    made.failure = std::move(thumb.failure);
+  } else if (view.thrown) {
+    made.thrown = view.thrown;
+  } else if (view.failed) {
+    made.stop = MadePhoto::Stop::view;
+    made.failure = std::move(view.failure);
+  }
+  made.thumb = std::move(thumb.bytes);
+  made.thumb_size = thumb.size;
+  made.view = std::move(view.bytes);
+  return made;
+}
 
 MadePhoto make_photo(const CompressParams& params, const ImageItem& item, PhotoWorkspace& ws) {
   MadePhoto made;
-  Result<uint32_t> orientation = load_stored_photo(item.path, ws);
-  if (!orientation) return stopped(std::move(made), MadePhoto::Stop::decode, orientation.take_error());
-
-  const DecodedImage& thumb = fit_upright(ws, *orientation, {FitRule::Kind::width, params.thumb_width});
-  made.thumb_size = ImageSize{thumb.width, thumb.height};
-  Result<std::vector<uint8_t>> thumb_bytes = encode_photo_webp(thumb, params.thumb_quality, ws);
-  if (!thumb_bytes) return stopped(std::move(made), MadePhoto::Stop::thumb, thumb_bytes.take_error());
-  made.thumb = std::move(*thumb_bytes);
-
-  const DecodedImage& view = fit_upright(ws, *orientation, {FitRule::Kind::width, params.view_width});
-  Result<std::vector<uint8_t>> view_bytes = encode_photo_webp(view, params.view_quality, ws);
-  if (!view_bytes) return stopped(std::move(made), MadePhoto::Stop::view, view_bytes.take_error());
-  made.view = std::move(*view_bytes);
+  try {
+    Result<uint32_t> orientation = load_stored_photo(item.path, ws);
+    if (!orientation) {
+      made.stop = MadePhoto::Stop::decode;
+      made.failure = orientation.take_error();
+      return made;
+    }
+    MadeSize thumb = make_size(ws.stored, *orientation, params.thumb_width, params.thumb_quality, ws);
+    MadeSize view;
+    if (!thumb.thrown && !thumb.failed) {
+      view = make_size(ws.stored, *orientation, params.view_width, params.view_quality, ws);
+    }
+    return photo_of_sizes(std::move(thumb), std::move(view));
+  } catch (...) {
+    made.thrown = std::current_exception();
+  }
   return made;
 }
 

@@ -37,7 +37,11 @@ Result<uint32_t> load_stored_photo(const std::string& path, PhotoWorkspace& ws) 
 }
 
 const DecodedImage& fit_upright(PhotoWorkspace& ws, uint32_t orientation, FitRule rule) {
-  const DecodedImage& stored = ws.stored;
+  return fit_upright(ws.stored, orientation, rule, ws);
+}
+
+const DecodedImage& fit_upright(const DecodedImage& stored, uint32_t orientation, FitRule rule,
+                                PhotoWorkspace& ws) {
   const bool turns = orientation >= 2 && orientation <= 8;
   const bool swaps = orientation >= 5 && orientation <= 8;
   const uint32_t upright_w = swaps ? stored.height : stored.width;

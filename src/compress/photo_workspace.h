@@ -33,6 +33,10 @@ Result<uint32_t> load_stored_photo(const std::string& path, PhotoWorkspace& ws);
 // resized while still stored, then turned, so only the small image is turned. The result
 // lives in ws (it is ws.stored itself when nothing changes) until the next call.
 const DecodedImage& fit_upright(PhotoWorkspace& ws, uint32_t orientation, FitRule rule);
+// The same from a stored image held elsewhere (read only, so several threads may fit it
+// at once, each with its own workspace).
+const DecodedImage& fit_upright(const DecodedImage& stored, uint32_t orientation, FitRule rule,
+                                PhotoWorkspace& ws);
 
 // save_webp's steps apart: its folder, its bytes, its file.
 Status make_parent_folder(const std::string& path);
