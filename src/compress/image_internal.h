@@ -25,9 +25,10 @@ uint64_t decoded_size(uint32_t width, uint32_t height, PixelLayout layout);
 // An image of the given size with zeroed samples in the right vector.
 DecodedImage make_image(uint32_t width, uint32_t height, PixelLayout layout);
 
-// Gives an image a size and layout, keeping its sample vector's memory: samples it already
-// had are left as they are (whoever reshapes overwrites them), only new ones are zeroed. A
-// large buffer that has to grow is allocated afresh with transparent huge pages asked for.
+// Gives an image a size and layout, keeping its sample vector's memory: within what it
+// already holds nothing is zeroed (whoever reshapes overwrites every sample); only growth
+// is. A large buffer that has to grow is allocated afresh, with transparent huge pages
+// asked for before its first touch.
 void reshape_image(DecodedImage& image, uint32_t width, uint32_t height, PixelLayout layout);
 
 // Packed 8-bit RGB rows of an image: its own samples when they are already that, else
