@@ -17,31 +17,38 @@ VELMORA_AVX2 inline __m256 load8(const uint16_t* p) {
   return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
 }
 
-// Up to four source rows at a time over the strip; each lane still takes its taps in order.
+// Up to eight source rows at a time over the strip; each lane still takes its taps in order.
 template <typename T, int Rows>
 VELMORA_AVX2 inline void add_group(float* acc, const T* const* rows, const float* w, size_t n) {
   __m256 wv[Rows];
-  for (int r = 0; r < Rows; ++r) wv[r] = _mm256_set1_ps(w[r]);
+  const T* src[Rows];
+#pragma GCC unroll 8
+  for (int r = 0; r < Rows; ++r) {
+    wv[r] = _mm256_set1_ps(w[r]);
+    src[r] = rows[r];
+  }
   size_t k = 0;
   for (; k + 16 <= n; k += 16) {
     __m256 a0 = _mm256_loadu_ps(acc + k);
     __m256 a1 = _mm256_loadu_ps(acc + k + 8);
+#pragma GCC unroll 8
     for (int r = 0; r < Rows; ++r) {
-      a0 = _mm256_fmadd_ps(wv[r], load8(rows[r] + k), a0);
-      a1 = _mm256_fmadd_ps(wv[r], load8(rows[r] + k + 8), a1);
+      a0 = _mm256_fmadd_ps(wv[r], load8(src[r] + k), a0);
+      a1 = _mm256_fmadd_ps(wv[r], load8(src[r] + k + 8), a1);
     }
     _mm256_storeu_ps(acc + k, a0);
     _mm256_storeu_ps(acc + k + 8, a1);
   }
   for (; k + 8 <= n; k += 8) {
     __m256 a = _mm256_loadu_ps(acc + k);
-    for (int r = 0; r < Rows; ++r) a = _mm256_fmadd_ps(wv[r], load8(rows[r] + k), a);
+#pragma GCC unroll 8
+    for (int r = 0; r < Rows; ++r) a = _mm256_fmadd_ps(wv[r], load8(src[r] + k), a);
     _mm256_storeu_ps(acc + k, a);
   }
   for (; k < n; ++k) {
     __m128 a = _mm_set_ss(acc[k]);
     for (int r = 0; r < Rows; ++r) {
-      a = _mm_fmadd_ss(_mm_set_ss(w[r]), _mm_set_ss(static_cast<float>(rows[r][k])), a);
+      a = _mm_fmadd_ss(_mm_set_ss(w[r]), _mm_set_ss(static_cast<float>(src[r][k])), a);
     }
     acc[k] = _mm_cvtss_f32(a);
   }
@@ -50,6 +57,7 @@ VELMORA_AVX2 inline void add_group(float* acc, const T* const* rows, const float
 template <typename T>
 VELMORA_AVX2 void add_rows(float* acc, const T* const* rows, const float* w, uint32_t count, size_t n) {
   uint32_t r = 0;
+  for (; r + 8 <= count; r += 8) add_group<T, 8>(acc, rows + r, w + r, n);
   for (; r + 4 <= count; r += 4) add_group<T, 4>(acc, rows + r, w + r, n);
   for (; r < count; ++r) add_group<T, 1>(acc, rows + r, w + r, n);
 }
