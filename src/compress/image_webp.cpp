@@ -72,7 +72,7 @@ Result<std::vector<uint8_t>> encode_webp(const DecodedImage& image, float qualit
   }
   WebPPictureFree(&picture);
   std::vector<uint8_t> bytes(writer.mem, writer.mem + writer.size);
-  WebPMemoryWriterClear(&writer);
+  WebPFree(writer.mem);
   return bytes;
 }
 
