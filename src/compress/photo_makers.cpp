@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <system_error>
 
 namespace velmora {
 namespace {
@@ -42,7 +43,13 @@ PhotoMakers::PhotoMakers(const CompressParams& params, std::vector<const ImageIt
   slots_.resize(threads + threads / 2);
   for (size_t i = slots_.size(); i > 0; --i) free_slots_.push_back(i - 1);
   threads_.reserve(threads);
-  for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { make_photos(); });
+  for (size_t i = 0; i < threads; ++i) {
+    try {
+      threads_.emplace_back([this] { make_photos(); });
+    } catch (const std::system_error&) {
+      break;  // the system gives no more threads: fewer makers, or the caller's thread alone
+    }
+  }
 }
 
 PhotoMakers::~PhotoMakers() {
