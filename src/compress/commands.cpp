@@ -69,7 +69,8 @@ Result<CompressParams> read_compress_params(const CommandArgs& args) {
   return params;
 }
 
-// Runs on a worker thread of the pool; the job runs right here, photo after photo.
+// Runs on a worker thread of the pool; the job runs right here, making photos several at a
+// time and writing them in scan order.
 Answer compress_event_command(const CommandArgs& args, EventSink& events) {
   Result<CompressParams> params = read_compress_params(args);
   if (!params) return failure(params.error());

@@ -1,9 +1,12 @@
 #include "compress/compress_job.h"
 
 #include <exception>
+#include <set>
+#include <string_view>
 
 #include "compress/dims_index.h"
-#include "compress/image_pipeline.h"
+#include "compress/made_photo.h"
+#include "compress/photo_makers.h"
 #include "compress/scan.h"
 #include "compress/temp_paths.h"
 #include "compress/webp_header.h"
@@ -27,27 +30,6 @@ Json compress_progress_json(const CompressProgress& progress) {
 
 namespace {
 
-// Decodes the photo once and writes both sizes from the same upright image. The decoded
-// image lives only in this call, so one photo's pixels are freed before the next is read.
-Result<ImageSize> make_thumb_and_view(const CompressParams& params, const ImageItem& item, const Fd& temp,
-                                      const std::string& thumb_name, const std::string& view_name) {
-  Result<DecodedImage> upright = load_upright_image(item.path);
-  if (!upright) return upright.take_error();
-  ImageSize thumb_size;
-  {
-    const DecodedImage thumb = fit_to_width(*upright, params.thumb_width);
-    Status saved = save_webp(thumb, params.thumb_quality, temp, thumb_name);
-    if (!saved) return saved.take_error();
-    thumb_size = ImageSize{thumb.width, thumb.height};
-  }
-  {
-    const DecodedImage view = fit_to_width(*upright, params.view_width);
-    Status saved = save_webp(view, params.view_quality, temp, view_name);
-    if (!saved) return saved.take_error();
-  }
-  return thumb_size;
-}
-
 // Only the temp folder's own regular files and folders count; a link, FIFO, device or socket
 // in an output's place is absent, so the photo is made anew and the link replaced. Leftovers
 // of cut-off writes carry other names and never count.
@@ -57,6 +39,31 @@ bool output_present(const Fd& temp, std::string_view name) {
   if (!folder) return false;
   const EntryType type = child_type(*folder, file_name);
   return type == EntryType::file || type == EntryType::folder;
+}
+
+// Where a photo's two files go, and whether they are kept from an earlier run.
+struct PlannedPhoto {
+  const ImageItem* item = nullptr;
+  std::string thumb_name, view_name;
+  bool kept = false;
+};
+
+// A photo is kept when both its files are present, or when an earlier photo of the list
+// shares its rel: that one writes them first (or the job ends before this one).
+std::vector<PlannedPhoto> plan_photos(const std::vector<ImageItem>& items, const Fd& temp) {
+  std::vector<PlannedPhoto> plan;
+  plan.reserve(items.size());
+  std::set<std::string_view> rels;
+  for (const ImageItem& item : items) {
+    PlannedPhoto photo;
+    photo.item = &item;
+    photo.thumb_name = item.rel + std::string(kThumbSuffix);
+    photo.view_name = item.rel + std::string(kViewSuffix);
+    photo.kept = !rels.insert(item.rel).second ||
+                 (output_present(temp, photo.thumb_name) && output_present(temp, photo.view_name));
+    plan.push_back(std::move(photo));
+  }
+  return plan;
 }
 
 void emit_progress(EventSink& events, const CompressProgress& progress) {
@@ -70,33 +77,44 @@ void emit_progress(EventSink& events, const CompressProgress& progress) {
 }  // namespace
 
 Result<CompressResult> run_compress_job(const CompressParams& params, EventSink& events) {
+  return run_compress_job(params, events, photos_in_flight_here());
+}
+
+Result<CompressResult> run_compress_job(const CompressParams& params, EventSink& events, uint32_t in_flight) {
   Result<Fd> temp = make_temp_folder(params.folder);
   if (!temp) return temp.take_error();
 
   const std::vector<ImageItem> items = scan_images(params.folder);
+  std::vector<PlannedPhoto> plan = plan_photos(items, *temp);
+  std::vector<const ImageItem*> to_make;
+  for (const PlannedPhoto& photo : plan) {
+    if (!photo.kept) to_make.push_back(photo.item);
+  }
+  keep_freed_memory();
+  // Photos are made ahead on other threads but written, indexed and reported here in scan
+  // order, so files, events and the first failure are those of one photo after the other.
+  PhotoMakers makers(params, std::move(to_make), in_flight);
+
   CompressResult result;
   result.total = items.size();
   result.relpaths.reserve(items.size() * 2 + 1);
   DimsIndex index;
   uint64_t done = 0;
 
-  for (const ImageItem& item : items) {
-    std::string thumb_name = item.rel + std::string(kThumbSuffix);
-    std::string view_name = item.rel + std::string(kViewSuffix);
-    const bool kept = output_present(*temp, thumb_name) && output_present(*temp, view_name);
-    if (kept) {
+  for (PlannedPhoto& photo : plan) {
+    if (photo.kept) {
       // A kept thumbnail whose size can't be read simply gets no index member.
-      if (auto size = read_webp_size(*temp, thumb_name)) index[item.rel] = *size;
+      if (auto size = read_webp_size(*temp, photo.thumb_name)) index[photo.item->rel] = *size;
     } else {
-      Result<ImageSize> size = make_thumb_and_view(params, item, *temp, thumb_name, view_name);
+      Result<ImageSize> size = write_made_photo(makers.take_next(), *temp, photo.thumb_name, photo.view_name);
       if (!size) return size.take_error();
-      index[item.rel] = *size;
+      index[photo.item->rel] = *size;
     }
 
-    result.relpaths.push_back(std::move(thumb_name));
-    result.relpaths.push_back(std::move(view_name));
+    result.relpaths.push_back(std::move(photo.thumb_name));
+    result.relpaths.push_back(std::move(photo.view_name));
     ++done;
-    emit_progress(events, CompressProgress{done, result.total, item.album});
+    emit_progress(events, CompressProgress{done, result.total, photo.item->album});
   }
 
   Status written = write_dims_index(*temp, index);

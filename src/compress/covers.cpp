@@ -1,30 +1,24 @@
 #include "compress/covers.h"
 
 #include "compress/image_pipeline.h"
+#include "compress/photo_workspace.h"
 #include "compress/temp_paths.h"
 #include "platform/clock.h"
 #include "platform/temp_dir.h"
 #include "platform/utf8.h"
 
 namespace velmora {
-namespace {
-
-// The full-size upright image is freed before the cover is encoded.
-Result<DecodedImage> load_cover_image(const std::string& src_path) {
-  Result<DecodedImage> upright = load_upright_image(src_path);
-  if (!upright) return upright.take_error();
-  return fit_into_square(*upright, kCoverMaxSide);
-}
-
-}  // namespace
-
 Result<std::string> compress_cover(const std::string& folder, const std::string& src_path) {
   Result<Fd> temp = make_temp_folder(folder);
   if (!temp) return temp.take_error();
 
-  Result<DecodedImage> cover = load_cover_image(src_path);
-  if (!cover) return cover.take_error();
-  Status saved = save_webp(*cover, kCoverQuality, *temp, kCoverFileName);
+  PhotoWorkspace ws;
+  Result<uint32_t> orientation = load_stored_photo(src_path, ws);
+  if (!orientation) return orientation.take_error();
+  const DecodedImage& cover = fit_upright(ws, *orientation, {FitRule::Kind::square, kCoverMaxSide});
+  // The full-size image is freed before the cover is encoded.
+  if (&cover != &ws.stored) ws.stored = DecodedImage{};
+  Status saved = save_webp(cover, kCoverQuality, *temp, kCoverFileName);
   if (!saved) return saved.take_error();
   return std::string(kCoverFileName);
 }

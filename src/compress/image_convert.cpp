@@ -1,4 +1,7 @@
 // Layout facts and the conversion to the encoder's packed 8-bit RGB.
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstring>
 
 #include "compress/image_internal.h"
@@ -60,6 +63,43 @@ DecodedImage make_image(uint32_t width, uint32_t height, PixelLayout layout) {
   return image;
 }
 
+namespace {
+
+template <typename V>
+void resize_keeping(V& samples, size_t count) {
+  constexpr size_t kHugePageThreshold = size_t{4} << 20;
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  const size_t bytes = count * sizeof(typename V::value_type);
+  if (samples.capacity() < count && bytes >= kHugePageThreshold) {
+    // Asked before the first touch: a 24 MP photo then faults in 2 MiB pages, not 4 KiB ones.
+    V fresh;
+    samples = V();
+    fresh.reserve(count);
+    const auto begin = reinterpret_cast<uintptr_t>(fresh.data());
+    const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    samples = std::move(fresh);
+  }
+  samples.resize(count);
+}
+
+}  // namespace
+
+void reshape_image(DecodedImage& image, uint32_t width, uint32_t height, PixelLayout layout) {
+  image.width = width;
+  image.height = height;
+  image.layout = layout;
+  const size_t samples = size_t{width} * height * channel_count(layout);
+  if (has_16bit_samples(layout)) {
+    image.samples8.clear();
+    resize_keeping(image.samples16, samples);
+  } else {
+    image.samples16.clear();
+    resize_keeping(image.samples8, samples);
+  }
+}
+
 }  // namespace imaging
 
 namespace {
@@ -85,22 +125,43 @@ void pick_rgb(const Sample* in, uint8_t* out, size_t pixels, uint32_t channels, 
 
 }  // namespace
 
-std::vector<uint8_t> convert_to_rgb8(const DecodedImage& image) {
+namespace {
+
+void convert_into(const DecodedImage& image, std::vector<uint8_t>& rgb) {
   const size_t pixels = size_t{image.width} * image.height;
-  std::vector<uint8_t> rgb(pixels * 3);
+  rgb.assign(pixels * 3, 0);
   const uint32_t channels = channel_count(image.layout);
   const bool grey = channels < 3;
   if (has_16bit_samples(image.layout)) {
-    if (image.samples16.size() < pixels * channels) return rgb;
+    if (image.samples16.size() < pixels * channels) return;
     pick_rgb(image.samples16.data(), rgb.data(), pixels, channels, grey, narrow16);
   } else if (image.layout == PixelLayout::Rgb8) {
-    if (image.samples8.size() < pixels * 3) return rgb;
+    if (image.samples8.size() < pixels * 3) return;
     std::memcpy(rgb.data(), image.samples8.data(), pixels * 3);
   } else {
-    if (image.samples8.size() < pixels * channels) return rgb;
+    if (image.samples8.size() < pixels * channels) return;
     pick_rgb(image.samples8.data(), rgb.data(), pixels, channels, grey, [](uint8_t v) { return v; });
   }
+}
+
+}  // namespace
+
+std::vector<uint8_t> convert_to_rgb8(const DecodedImage& image) {
+  std::vector<uint8_t> rgb;
+  convert_into(image, rgb);
   return rgb;
 }
+
+namespace imaging {
+
+const uint8_t* rgb8_rows(const DecodedImage& image, std::vector<uint8_t>& scratch) {
+  if (image.layout == PixelLayout::Rgb8 && image.samples8.size() >= size_t{image.width} * image.height * 3) {
+    return image.samples8.data();
+  }
+  convert_into(image, scratch);
+  return scratch.data();
+}
+
+}  // namespace imaging
 
 }  // namespace velmora

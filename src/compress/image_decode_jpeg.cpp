@@ -24,7 +24,7 @@ struct JpegDecode {
   bool in_header = true;   // until the frame and scan headers are read
   bool past_end = false;   // the data ran out and the library went on with an end marker of its own
   char message[JMSG_LENGTH_MAX] = {};
-  DecodedImage image;
+  DecodedImage* image = nullptr;  // the caller's, reused across photos
   std::vector<uint8_t> cmyk_row;
 };
 
@@ -102,12 +102,12 @@ Outcome run_decoder(JpegDecode& decode, const uint8_t* data, size_t size) {
   jpeg_start_decompress(&info);
   const uint32_t width = info.output_width;
   const uint32_t height = info.output_height;
-  decode.image = make_image(width, height, layout);
+  reshape_image(*decode.image, width, height, layout);
   const size_t stride = size_t{width} * channel_count(layout);
   if (cmyk) decode.cmyk_row.resize(size_t{width} * 4);
 
   while (info.output_scanline < height) {
-    uint8_t* target = decode.image.samples8.data() + stride * info.output_scanline;
+    uint8_t* target = decode.image->samples8.data() + stride * info.output_scanline;
     if (cmyk) {
       JSAMPROW row = decode.cmyk_row.data();
       if (jpeg_read_scanlines(&info, &row, 1) != 1) break;
@@ -133,7 +133,7 @@ std::string failure_text(const JpegDecode& decode) {
 
 }  // namespace
 
-Result<DecodedImage> decode_jpeg_file(int fd) {
+Status decode_jpeg_file(int fd, DecodedImage& image) {
   Result<std::vector<uint8_t>> file = read_whole_file(fd);
   if (!file) return file.take_error();
 
@@ -143,12 +143,13 @@ Result<DecodedImage> decode_jpeg_file(int fd) {
   decode->errors.emit_message = on_emit_message;
   decode->errors.output_message = on_output_message;
   decode->info.client_data = decode.get();
+  decode->image = &image;
 
   const Outcome outcome = run_decoder(*decode, file->data(), file->size());
   jpeg_destroy_decompress(&decode->info);
   switch (outcome) {
     case Outcome::Decoded:
-      return std::move(decode->image);
+      return ok_status();
     case Outcome::TooLarge:
       return error(kMemoryLimitText);
     case Outcome::Failed:

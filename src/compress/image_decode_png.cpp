@@ -29,7 +29,7 @@ struct PngDecode {
   size_t position = 0;
   int read_errno = 0;
   std::string message;
-  DecodedImage image;
+  DecodedImage* image = nullptr;  // the caller's, reused across photos
   std::vector<png_bytep> rows;
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -118,9 +118,9 @@ Outcome run_decoder(PngDecode& decode) {
   const size_t stride = size_t{width} * bytes_per_pixel(*layout);
   if (png_get_rowbytes(png, info) != stride) png_error(png, "unexpected row size");
 
-  decode.image = make_image(width, height, *layout);
-  uint8_t* base = has_16bit_samples(*layout) ? reinterpret_cast<uint8_t*>(decode.image.samples16.data())
-                                              : decode.image.samples8.data();
+  reshape_image(*decode.image, width, height, *layout);
+  uint8_t* base = has_16bit_samples(*layout) ? reinterpret_cast<uint8_t*>(decode.image->samples16.data())
+                                              : decode.image->samples8.data();
   decode.rows.resize(height);
   for (uint32_t y = 0; y < height; ++y) decode.rows[y] = base + stride * y;
   png_read_image(png, decode.rows.data());
@@ -130,9 +130,10 @@ Outcome run_decoder(PngDecode& decode) {
 
 }  // namespace
 
-Result<DecodedImage> decode_png_file(int fd) {
+Status decode_png_file(int fd, DecodedImage& image) {
   auto decode = std::make_unique<PngDecode>();
   decode->fd = fd;
+  decode->image = &image;
   decode->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, decode.get(), on_error, on_warning);
   if (decode->png == nullptr) return error(kMemoryLimitText);
   decode->info = png_create_info_struct(decode->png);
@@ -142,7 +143,7 @@ Result<DecodedImage> decode_png_file(int fd) {
 
   switch (outcome) {
     case Outcome::Decoded:
-      return std::move(decode->image);
+      return ok_status();
     case Outcome::TooLarge:
       return error(kMemoryLimitText);
     case Outcome::Failed:

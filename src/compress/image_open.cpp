@@ -111,9 +111,7 @@ std::string unrecognized_extension_text(std::string_view extension) {
   return "The file extension `." + quoted(extension) + "` was not recognized as an image format";
 }
 
-}  // namespace imaging
-
-Result<DecodedImage> open_image(const std::string& path) {
+Status open_image_into(const std::string& path, DecodedImage& image) {
   const std::optional<std::string> extension = imaging::path_extension(path);
   // Never blocks in open: a FIFO or device given as a photo is refused by the reader.
   const Result<Fd> file = open_path(path, OpenMode::read);
@@ -124,13 +122,22 @@ Result<DecodedImage> open_image(const std::string& path) {
   if (format == nullptr) return error(imaging::unrecognized_extension_text(*extension));
   switch (format->decoder) {
     case imaging::Decoder::Jpeg:
-      return imaging::decode_jpeg_file(file->get());
+      return imaging::decode_jpeg_file(file->get(), image);
     case imaging::Decoder::Png:
-      return imaging::decode_png_file(file->get());
+      return imaging::decode_png_file(file->get(), image);
     case imaging::Decoder::None:
       break;
   }
   return error(std::string("The image format ") + format->name + " is not supported");
+}
+
+}  // namespace imaging
+
+Result<DecodedImage> open_image(const std::string& path) {
+  DecodedImage image;
+  Status opened = imaging::open_image_into(path, image);
+  if (!opened) return opened.take_error();
+  return image;
 }
 
 Result<DecodedImage> load_upright_image(const std::string& path) {

@@ -133,4 +133,29 @@ DecodedImage apply_orientation(DecodedImage image, uint32_t orientation) {
   return turned;
 }
 
+namespace imaging {
+
+void orient_into(const DecodedImage& image, uint32_t orientation, DecodedImage& out) {
+  const uint32_t w = image.width;
+  const uint32_t h = image.height;
+  const size_t needed = size_t{w} * h * channel_count(image.layout);
+  const size_t held = has_16bit_samples(image.layout) ? image.samples16.size() : image.samples8.size();
+  if (orientation < 2 || orientation > 8 || held < needed) {
+    out = image;
+    return;
+  }
+  const bool swaps = orientation >= 5;
+  reshape_image(out, swaps ? h : w, swaps ? w : h, image.layout);
+  if (w == 0 || h == 0) return;
+  const uint32_t bpp = bytes_per_pixel(image.layout);
+  if (swaps) {
+    by_pixel_size<Transpose>(bpp, bytes_of(image), bytes_of(out), w, h, orientation);
+    return;
+  }
+  std::memcpy(bytes_of(out), bytes_of(image), needed * (has_16bit_samples(image.layout) ? 2 : 1));
+  by_pixel_size<Mirror>(bpp, bytes_of(out), w, h, orientation);
+}
+
+}  // namespace imaging
+
 }  // namespace velmora

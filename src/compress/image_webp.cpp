@@ -32,12 +32,10 @@ constexpr const char* kVersionMismatchText = "libwebp encoder version mismatch";
 
 }  // namespace
 
-Status save_webp(const DecodedImage& image, float quality, const Fd& folder, std::string_view name) {
-  const auto [subfolder, file_name] = split_last_name(name);
-  Result<Fd> target = open_subfolder(folder, subfolder, true);
-  if (!target) return target.take_error();
+namespace imaging {
 
-  const std::vector<uint8_t> rgb = convert_to_rgb8(image);
+Result<std::vector<uint8_t>> encode_webp(const DecodedImage& image, float quality, std::vector<uint8_t>& scratch) {
+  const uint8_t* rgb = rgb8_rows(image, scratch);
 
   WebPConfig config;
   if (!WebPConfigInitInternal(&config, WEBP_PRESET_DEFAULT, 75.f, WEBP_ENCODER_ABI_VERSION)) {
@@ -53,7 +51,7 @@ Status save_webp(const DecodedImage& image, float quality, const Fd& folder, std
   picture.width = static_cast<int>(image.width);
   picture.height = static_cast<int>(image.height);
   // A failed import leaves the picture empty, and the encoder then reports why.
-  WebPPictureImportRGB(&picture, rgb.data(), static_cast<int>(image.width * 3));
+  WebPPictureImportRGB(&picture, rgb, static_cast<int>(image.width * 3));
 
   // The library's range check lets NaN through, and the encoder would then
   // convert it to an integer; refuse it the same way.
@@ -73,9 +71,21 @@ Status save_webp(const DecodedImage& image, float quality, const Fd& folder, std
     return error(encoding_error_name(code));
   }
   WebPPictureFree(&picture);
-  Status written = replace_file(*target, file_name, std::span<const uint8_t>(writer.mem, writer.size));
+  std::vector<uint8_t> bytes(writer.mem, writer.mem + writer.size);
   WebPFree(writer.mem);
-  return written;
+  return bytes;
+}
+
+}  // namespace imaging
+
+Status save_webp(const DecodedImage& image, float quality, const Fd& folder, std::string_view name) {
+  const auto [subfolder, file_name] = split_last_name(name);
+  Result<Fd> target = open_subfolder(folder, subfolder, true);
+  if (!target) return target.take_error();
+  std::vector<uint8_t> scratch;
+  Result<std::vector<uint8_t>> bytes = imaging::encode_webp(image, quality, scratch);
+  if (!bytes) return bytes.take_error();
+  return replace_file(*target, file_name, *bytes);
 }
 
 }  // namespace velmora

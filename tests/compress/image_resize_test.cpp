@@ -5,7 +5,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "compress/image_internal.h"
 #include "compress/image_pipeline.h"
+#include "compress/photo_workspace.h"
 #include "image_test_support.h"
 
 namespace velmora {
@@ -193,6 +195,64 @@ TEST(ResizeToFit, ClampsOvershootAndKeepsOpaqueAlpha) {
     saw_both_ends |= out.samples8[i] == 0 || out.samples8[i] == 255;
   }
   EXPECT_TRUE(saw_both_ends);
+}
+
+
+// Both kernel sets give the same image, and it keeps to the rule.
+TEST(ResizeToFit, PlainAndVectorKernelsGiveTheSameImage) {
+  const FilterCase cases[] = {
+      {PixelLayout::Rgb8, 97, 61, 40, 4294967295u}, {PixelLayout::Rgba8, 50, 50, 17, 17},
+      {PixelLayout::L8, 200, 3, 13, 4294967295u},   {PixelLayout::La8, 31, 77, 10, 100},
+      {PixelLayout::Rgb8, 7, 5, 20, 20},            {PixelLayout::Rgb8, 300, 200, 299, 1000},
+      {PixelLayout::Rgb16, 40, 30, 11, 4294967295u}, {PixelLayout::Rgba16, 64, 48, 24, 18},
+  };
+  for (const FilterCase& c : cases) {
+    const DecodedImage src = test_images::pattern_image(c.w, c.h, c.layout);
+    const imaging::Extent size = imaging::fit_extent(c.w, c.h, c.box_w, c.box_h);
+    DecodedImage plain, best;
+    std::vector<float> scratch;
+    imaging::resize_into(src, size, plain, scratch, imaging::Kernel::plain);
+    imaging::resize_into(src, size, best, scratch, imaging::Kernel::best);
+    EXPECT_EQ(test_images::samples_of(plain), test_images::samples_of(best)) << c.w << "x" << c.h;
+    const std::vector<double> expected = reference_resize(src, size.width, size.height);
+    const std::vector<uint32_t> actual = test_images::samples_of(plain);
+    ASSERT_EQ(actual.size(), expected.size());
+    const double tolerance = has_16bit_samples(c.layout) ? 2.0 : 1.0;
+    for (size_t i = 0; i < actual.size(); ++i) ASSERT_LE(std::abs(actual[i] - expected[i]), tolerance) << i;
+  }
+}
+
+// The job resizes before turning; the result is the rule applied to the upright image, for
+// every orientation, both bounds, and a photo already within the bound.
+TEST(ResizeToFit, ResizingBeforeTheTurnKeepsTheRuleForEveryOrientation) {
+  struct Case {
+    uint32_t w, h;
+    FitRule rule;
+  };
+  const Case cases[] = {
+      {90, 60, {FitRule::Kind::width, 25}},
+      {90, 60, {FitRule::Kind::square, 40}},
+      {61, 97, {FitRule::Kind::width, 33}},
+      {30, 20, {FitRule::Kind::width, 140}},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t orientation = 1; orientation <= 8; ++orientation) {
+      PhotoWorkspace ws;
+      ws.stored = test_images::pattern_image(c.w, c.h, PixelLayout::Rgb8);
+      const DecodedImage upright = apply_orientation(ws.stored, orientation);
+      const DecodedImage whole_first = c.rule.kind == FitRule::Kind::width ? fit_to_width(upright, c.rule.limit)
+                                                                            : fit_into_square(upright, c.rule.limit);
+      const DecodedImage& fitted = fit_upright(ws, orientation, c.rule);
+      ASSERT_EQ(fitted.width, whole_first.width) << orientation;
+      ASSERT_EQ(fitted.height, whole_first.height) << orientation;
+      const std::vector<double> expected = reference_resize(upright, fitted.width, fitted.height);
+      const std::vector<uint32_t> actual = test_images::samples_of(fitted);
+      ASSERT_EQ(actual.size(), expected.size());
+      for (size_t i = 0; i < actual.size(); ++i) {
+        ASSERT_LE(std::abs(actual[i] - expected[i]), 1.0) << c.w << "x" << c.h << " orientation " << orientation;
+      }
+    }
+  }
 }
 
 }  // namespace

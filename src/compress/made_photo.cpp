@@ -1,0 +1,85 @@
+#include "compress/made_photo.h"
+
+namespace velmora {
+
+MadeSize make_size(const DecodedImage& stored, uint32_t orientation, uint32_t width, float quality,
+                   PhotoWorkspace& ws) {
+  MadeSize made;
+  try {
+    const DecodedImage& image = fit_upright(stored, orientation, {FitRule::Kind::width, width}, ws);
+    made.size = ImageSize{image.width, image.height};
+    Result<std::vector<uint8_t>> bytes = encode_photo_webp(image, quality, ws);
+    if (bytes) {
+      made.bytes = std::move(*bytes);
+    } else {
+      made.failed = true;
+      made.failure = bytes.take_error();
+    }
+  } catch (...) {
+    made.thrown = std::current_exception();
+  }
+  return made;
+}
+
+MadePhoto photo_of_sizes(MadeSize thumb, MadeSize view) {
+  MadePhoto made;
+  if (thumb.thrown) {
+    made.thrown = thumb.thrown;
+  } else if (thumb.failed) {
+    made.stop = MadePhoto::Stop::thumb;
+    made.failure = std::move(thumb.failure);
+  } else if (view.thrown) {
+    made.thrown = view.thrown;
+  } else if (view.failed) {
+    made.stop = MadePhoto::Stop::view;
+    made.failure = std::move(view.failure);
+  }
+  made.thumb = std::move(thumb.bytes);
+  made.thumb_size = thumb.size;
+  made.view = std::move(view.bytes);
+  return made;
+}
+
+MadePhoto make_photo(const CompressParams& params, const ImageItem& item, PhotoWorkspace& ws) {
+  MadePhoto made;
+  try {
+    Result<uint32_t> orientation = load_stored_photo(item.path, ws);
+    if (!orientation) {
+      made.stop = MadePhoto::Stop::decode;
+      made.failure = orientation.take_error();
+      return made;
+    }
+    MadeSize thumb = make_size(ws.stored, *orientation, params.thumb_width, params.thumb_quality, ws);
+    MadeSize view;
+    if (!thumb.thrown && !thumb.failed) {
+      view = make_size(ws.stored, *orientation, params.view_width, params.view_quality, ws);
+    }
+    return photo_of_sizes(std::move(thumb), std::move(view));
+  } catch (...) {
+    made.thrown = std::current_exception();
+  }
+  return made;
+}
+
+Result<ImageSize> write_made_photo(const MadePhoto& made, const Fd& temp, std::string_view thumb_name,
+                                   std::string_view view_name) {
+  if (made.thrown) std::rethrow_exception(made.thrown);
+  if (made.stop == MadePhoto::Stop::decode) return made.failure;
+  struct Output {
+    std::string_view name;
+    MadePhoto::Stop failed_here;
+    const std::vector<uint8_t>& bytes;
+  };
+  for (const Output& output : {Output{thumb_name, MadePhoto::Stop::thumb, made.thumb},
+                               Output{view_name, MadePhoto::Stop::view, made.view}}) {
+    const auto [subfolder, file_name] = split_last_name(output.name);
+    Result<Fd> folder = open_subfolder(temp, subfolder, true);
+    if (!folder) return folder.take_error();
+    if (made.stop == output.failed_here) return made.failure;
+    Status written = replace_file(*folder, file_name, output.bytes);
+    if (!written) return written.take_error();
+  }
+  return made.thumb_size;
+}
+
+}  // namespace velmora

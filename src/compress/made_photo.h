@@ -1,0 +1,56 @@
+#pragma once
+// One photo of the job made in memory (both WebP files' bytes), and written afterwards in
+// the order that making and saving it in one go would have written it.
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compress/compress_job.h"
+#include "compress/dims_index.h"
+#include "compress/photo_workspace.h"
+#include "compress/scan.h"
+#include "host/result.h"
+#include "platform/files.h"
+
+namespace velmora {
+
+// One of the two sizes of a photo, encoded.
+struct MadeSize {
+  std::vector<uint8_t> bytes;
+  ImageSize size;
+  bool failed = false;
+  Error failure;
+  std::exception_ptr thrown;  // an exception, passed on to whoever writes the photo
+};
+
+struct MadePhoto {
+  enum class Stop { none, decode, thumb, view };
+  Stop stop = Stop::none;  // the step that failed, if one did
+  Error failure;
+  std::exception_ptr thrown;
+  std::vector<uint8_t> thumb, view;
+  ImageSize thumb_size;
+};
+
+// The size of a stored image fitted to a width bound, encoded at a quality. Exceptions are
+// caught into the result.
+MadeSize make_size(const DecodedImage& stored, uint32_t orientation, uint32_t width, float quality,
+                   PhotoWorkspace& ws);
+
+// The photo from its two sizes (made at once or one after the other): what making the
+// thumbnail and then the view gives, stopping at the thumbnail's failure.
+MadePhoto photo_of_sizes(MadeSize thumb, MadeSize view);
+
+// Decodes the photo once and encodes both sizes from it. Touches no file but the photo.
+// Exceptions are caught into the result.
+MadePhoto make_photo(const CompressParams& params, const ImageItem& item, PhotoWorkspace& ws);
+
+// Writes what was made below the temp folder: the thumbnail's folder, the thumbnail, the
+// view's folder, the view (folders entered without following a link, each file renamed into
+// place once whole), stopping with the first failure there or in making. Gives the
+// thumbnail's size.
+Result<ImageSize> write_made_photo(const MadePhoto& made, const Fd& temp, std::string_view thumb_name,
+                                   std::string_view view_name);
+
+}  // namespace velmora

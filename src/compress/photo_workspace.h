@@ -1,0 +1,52 @@
+#pragma once
+// The buffers one worker makes a photo's outputs in, reused from photo to photo within a
+// job, and the steps that use them: load as stored, fit and turn upright, encode.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compress/image_pipeline.h"
+#include "host/result.h"
+
+namespace velmora {
+
+struct PhotoWorkspace {
+  DecodedImage stored;   // as decoded, before the turn
+  DecodedImage sized;    // resized, still as stored
+  DecodedImage upright;  // the resized image turned upright
+  std::vector<uint8_t> rgb;  // encoder input for layouts other than packed RGB
+  std::vector<float> row;    // the resize's float rows
+};
+
+// How the upright image is fitted: fit_to_width's bound or fit_into_square's.
+struct FitRule {
+  enum class Kind { width, square };
+  Kind kind = Kind::width;
+  uint32_t limit = 0;
+};
+
+// read_orientation, then the photo decoded into ws.stored; gives the orientation. Error:
+// load_upright_image's text.
+Result<uint32_t> load_stored_photo(const std::string& path, PhotoWorkspace& ws);
+
+// What load_upright_image + fit_to_width / fit_into_square give, made from ws.stored:
+// resized while still stored, then turned, so only the small image is turned. The result
+// lives in ws (it is ws.stored itself when nothing changes) until the next call.
+const DecodedImage& fit_upright(PhotoWorkspace& ws, uint32_t orientation, FitRule rule);
+// The same from a stored image held elsewhere (read only, so several threads may fit it
+// at once, each with its own workspace).
+const DecodedImage& fit_upright(const DecodedImage& stored, uint32_t orientation, FitRule rule,
+                                PhotoWorkspace& ws);
+
+// save_webp's bytes, with the workspace's scratch; the job writes them itself.
+Result<std::vector<uint8_t>> encode_photo_webp(const DecodedImage& image, float quality, PhotoWorkspace& ws);
+
+// Drops buffers that grew past what a normal photo needs, so one huge photo does not hold
+// its memory for the rest of the job.
+void trim_workspace(PhotoWorkspace& ws);
+
+// Memory freed between photos stays in the process instead of going back to the system
+// and being faulted in again for the next photo. Process-wide; set once.
+void keep_freed_memory();
+
+}  // namespace velmora
