@@ -12,6 +12,9 @@ namespace velmora {
 struct CommandArgs {
   bool is_raw_bytes = false;
   Json value;  // meaningful only when !is_raw_bytes
+  // Or the value still as JSON text, already checked to be JSON: the dispatcher reads it into
+  // `value`, except for a command that reads its text itself (a large byte array).
+  std::string json_text;
 };
 
 // Success carries compact JSON text; failure carries the plain error text.
