@@ -3,18 +3,32 @@ import { HttpError } from './store.mjs';
 
 const jsonBodyLimit = 1024 * 1024;
 
-// Bearer tokens travel in a header, never in cookies, so any page origin may call.
-export const corsHeaders = {
-  'Access-Control-Allow-Origin': '*',
-  'Access-Control-Allow-Methods': 'GET, POST, PATCH, DELETE, OPTIONS',
-  'Access-Control-Allow-Headers': 'Authorization, Content-Type',
-  'Access-Control-Max-Age': '600',
-};
+// The program's own pages; no other page may read the answers (a page in a local browser
+// could otherwise sign in with the development password and drive the service).
+export const appOrigin = 'velmora://localhost';
+
+export function corsHeaders(origin) {
+  return {
+    ...(origin === appOrigin ? { 'Access-Control-Allow-Origin': appOrigin } : {}),
+    Vary: 'Origin',
+    'Access-Control-Allow-Methods': 'GET, POST, PATCH, DELETE, OPTIONS',
+    'Access-Control-Allow-Headers': 'Authorization, Content-Type',
+    'Access-Control-Max-Age': '600',
+  };
+}
+
+// Only requests addressed to the listening address itself: a name that merely resolves to
+// it (a rebound DNS name of a web page) is refused.
+export function addressedHere(req, listenHost) {
+  const port = req.socket.localPort;
+  const host = String(req.headers.host ?? '').toLowerCase();
+  return host === `${listenHost}:${port}`;
+}
 
 export function send(res, status, body, headers = {}) {
   const payload = body == null ? '' : body;
   res.writeHead(status, {
-    ...corsHeaders,
+    ...corsHeaders(res.req?.headers.origin),
     'Cache-Control': 'no-store',
     'Content-Length': Buffer.byteLength(payload),
     ...headers,

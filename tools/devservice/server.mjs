@@ -5,7 +5,7 @@ import http from 'node:http';
 import https from 'node:https';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { corsHeaders, drainThen, send, sendError, sendJson } from './http.mjs';
+import { addressedHere, drainThen, send, sendError, sendJson } from './http.mjs';
 import { createRouter } from './router.mjs';
 import { apiRoutes } from './routes/api.mjs';
 import { fileRoutes } from './routes/files.mjs';
@@ -105,6 +105,10 @@ export function createService(settings) {
   }
 
   async function handle(req, res) {
+    if (!addressedHere(req, listenHost)) {
+      drainThen(req, () => sendError(res, 421, `This service answers only at ${listenHost}:${req.socket.localPort}.`));
+      return;
+    }
     let url;
     try {
       url = new URL(req.url, 'http://127.0.0.1');
@@ -130,7 +134,7 @@ export function createService(settings) {
         if (!settings.testHooks) throw new HttpError(404, 'Not found.');
         await handleRoute(req, res, url, routeTest);
       } else if (req.method === 'OPTIONS') {
-        send(res, 204, null, corsHeaders);
+        send(res, 204, null);
       } else {
         await handleRoute(req, res, url, route);
       }

@@ -2,6 +2,7 @@
 import path from 'node:path';
 import { FileStore } from '@tus/file-store';
 import { Server } from '@tus/server';
+import { appOrigin } from '../http.mjs';
 import { HttpError, isSafeRelpath, slugPattern } from '../store.mjs';
 
 export const tusPath = '/api/tus';
@@ -30,6 +31,7 @@ export function createTusServer(store) {
     maxSize: maxUploadSize,
     // The upload URL then follows the endpoint's own scheme and host, TLS included.
     relativeLocation: true,
+    allowedOrigins: (origin) => origin === appOrigin,
 
     async onIncomingRequest(req, uploadId) {
       const account = accountOf(store, req);
