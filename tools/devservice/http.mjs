@@ -7,14 +7,17 @@ const jsonBodyLimit = 1024 * 1024;
 // could otherwise sign in with the development password and drive the service).
 export const appOrigin = 'velmora://localhost';
 
-export function corsHeaders(origin) {
-  return {
-    ...(origin === appOrigin ? { 'Access-Control-Allow-Origin': appOrigin } : {}),
-    Vary: 'Origin',
-    'Access-Control-Allow-Methods': 'GET, POST, PATCH, DELETE, OPTIONS',
-    'Access-Control-Allow-Headers': 'Authorization, Content-Type',
-    'Access-Control-Max-Age': '600',
-  };
+const corsHeaders = {
+  'Access-Control-Allow-Methods': 'GET, POST, PATCH, DELETE, OPTIONS',
+  'Access-Control-Allow-Headers': 'Authorization, Content-Type',
+  'Access-Control-Max-Age': '600',
+};
+
+// Names the request's origin as allowed only when it is the page origin; set before any
+// answer is written, so every answer of the request carries it.
+export function allowPageOrigin(req, res, pageOrigin) {
+  res.setHeader('Vary', 'Origin');
+  if (req.headers.origin === pageOrigin) res.setHeader('Access-Control-Allow-Origin', pageOrigin);
 }
 
 // Only requests addressed to the listening address itself: a name that merely resolves to
@@ -28,7 +31,7 @@ export function addressedHere(req, listenHost) {
 export function send(res, status, body, headers = {}) {
   const payload = body == null ? '' : body;
   res.writeHead(status, {
-    ...corsHeaders(res.req?.headers.origin),
+    ...corsHeaders,
     'Cache-Control': 'no-store',
     'Content-Length': Buffer.byteLength(payload),
     ...headers,

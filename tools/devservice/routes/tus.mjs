@@ -2,7 +2,6 @@
 import path from 'node:path';
 import { FileStore } from '@tus/file-store';
 import { Server } from '@tus/server';
-import { appOrigin } from '../http.mjs';
 import { HttpError, isSafeRelpath, slugPattern } from '../store.mjs';
 
 export const tusPath = '/api/tus';
@@ -22,7 +21,7 @@ function accountOf(store, req) {
   }
 }
 
-export function createTusServer(store) {
+export function createTusServer(store, pageOrigin) {
   const datastore = new FileStore({ directory: store.uploadDir });
 
   const tus = new Server({
@@ -31,7 +30,7 @@ export function createTusServer(store) {
     maxSize: maxUploadSize,
     // The upload URL then follows the endpoint's own scheme and host, TLS included.
     relativeLocation: true,
-    allowedOrigins: (origin) => origin === appOrigin,
+    allowedOrigins: (origin) => origin === pageOrigin,
 
     async onIncomingRequest(req, uploadId) {
       const account = accountOf(store, req);
