@@ -1,6 +1,5 @@
 // The host's own commands: the debug log, whole-file read and write, the credential store.
 #include "host/args.h"
-#include "host/byte_array_json.h"
 #include "host/byte_array_reader.h"
 #include "host/dispatcher.h"
 #include "host/file_commands.h"
@@ -27,7 +26,7 @@ Answer read_bytes_command(const CommandArgs& args) {
   if (!path) return failure(path.error());
   auto bytes = read_whole_file(*path);
   if (!bytes) return failure(bytes.error());
-  return success_json(byte_array_json(bytes->data(), bytes->size()));
+  return success_bytes(std::move(*bytes));
 }
 
 // The body stays text until here: its byte array goes straight into bytes.
