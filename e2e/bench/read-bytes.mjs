@@ -12,7 +12,7 @@ import { startApp } from '../lib/index.mjs';
 
 const sizes = [
   ['empty', 0, 40],
-  ['200 KB', 200 * 1024, 40],
+  ['200 KB', 200 * 1024, 100],
   ['7.8 MB', 7.8 * 1000 * 1000, 8],
 ];
 
@@ -49,9 +49,12 @@ try {
     const result = await app.driver.executeAsyncScript(MEASURE, file, runs);
     if (result.error) throw new Error(result.error);
     if (result.samples.some((s) => s.size !== Math.round(size))) throw new Error('wrong size read');
+    // The page's clock is coarse (whole milliseconds), so the mean says more than the median.
     const m = (key) => median(result.samples.map((s) => s[key])).toFixed(1);
+    const mean = (key) => (result.samples.reduce((sum, s) => sum + s[key], 0) / runs).toFixed(1);
     console.log(
-      `readBytes ${label.padEnd(7)} (${result.path}): total ${m('total')} ms = call ${m('call')} ms + conversion ${m('convert')} ms (median of ${runs})`,
+      `readBytes ${label.padEnd(7)} (${result.path}): total ${m('total')} ms (mean ${mean('total')}) = ` +
+        `call ${m('call')} ms + conversion ${m('convert')} ms (median of ${runs})`,
     );
   }
 } finally {
