@@ -155,20 +155,27 @@ Result<bool> read_bool_arg(const CommandArgs& args, std::string_view command, st
   });
 }
 
+Result<uint8_t> read_byte_element(const Json& element) {
+  auto b = unsigned_in_range(element, 255, "u8");
+  if (!b) return b.take_error();
+  return static_cast<uint8_t>(*b);
+}
+
+Result<std::vector<uint8_t>> read_byte_array(const Json& value) {
+  if (!value.is_array()) return error(invalid_type_reason(value, "a sequence"));
+  std::vector<uint8_t> bytes;
+  bytes.reserve(value.size());
+  for (const Json& element : value) {
+    auto b = read_byte_element(element);
+    if (!b) return b.take_error();
+    bytes.push_back(*b);
+  }
+  return bytes;
+}
+
 Result<std::vector<uint8_t>> read_byte_array_arg(const CommandArgs& args, std::string_view command,
                                                  std::string_view key) {
-  return read_custom_arg<std::vector<uint8_t>>(
-      args, command, key, [](const Json& v) -> Result<std::vector<uint8_t>> {
-        if (!v.is_array()) return error(invalid_type_reason(v, "a sequence"));
-        std::vector<uint8_t> bytes;
-        bytes.reserve(v.size());
-        for (const Json& element : v) {
-          auto b = unsigned_in_range(element, 255, "u8");
-          if (!b) return b.take_error();
-          bytes.push_back(static_cast<uint8_t>(*b));
-        }
-        return bytes;
-      });
+  return read_custom_arg<std::vector<uint8_t>>(args, command, key, read_byte_array);
 }
 
 }  // namespace velmora

@@ -27,6 +27,9 @@ Result<std::string> read_text_arg(const CommandArgs& args, std::string_view comm
 Result<uint32_t> read_u32_arg(const CommandArgs& args, std::string_view command, std::string_view key);
 Result<float> read_f32_arg(const CommandArgs& args, std::string_view command, std::string_view key);
 Result<bool> read_bool_arg(const CommandArgs& args, std::string_view command, std::string_view key);
+// One element of a byte array, and a whole array; they give the bare reason on failure.
+Result<uint8_t> read_byte_element(const Json& element);
+Result<std::vector<uint8_t>> read_byte_array(const Json& value);
 Result<std::vector<uint8_t>> read_byte_array_arg(const CommandArgs& args, std::string_view command,
                                                  std::string_view key);
 

@@ -1,53 +1,62 @@
 #include "host/byte_array_json.h"
 
 #include <array>
+#include <cstring>
 
 namespace velmora {
 namespace {
 
-struct Digits {
+// Each byte's decimal form followed by its comma, padded to four characters, so every
+// byte is one four-byte copy and a step of `length`.
+struct Form {
   char text[4];
-  uint8_t length;
+  uint32_t length;
 };
 
-constexpr std::array<Digits, 256> make_table() {
-  std::array<Digits, 256> table{};
+constexpr std::array<Form, 256> make_forms() {
+  std::array<Form, 256> forms{};
   for (int b = 0; b < 256; ++b) {
-    Digits d{};
-    if (b >= 100) {
-      d.text[0] = static_cast<char>('0' + b / 100);
-      d.text[1] = static_cast<char>('0' + b / 10 % 10);
-      d.text[2] = static_cast<char>('0' + b % 10);
-      d.length = 3;
-    } else if (b >= 10) {
-      d.text[0] = static_cast<char>('0' + b / 10);
-      d.text[1] = static_cast<char>('0' + b % 10);
-      d.length = 2;
-    } else {
-      d.text[0] = static_cast<char>('0' + b);
-      d.length = 1;
-    }
-    table[b] = d;
+    Form f{};
+    uint32_t n = 0;
+    if (b >= 100) f.text[n++] = static_cast<char>('0' + b / 100);
+    if (b >= 10) f.text[n++] = static_cast<char>('0' + b / 10 % 10);
+    f.text[n++] = static_cast<char>('0' + b % 10);
+    f.text[n++] = ',';
+    f.length = n;
+    forms[b] = f;
   }
-  return table;
+  return forms;
 }
 
-constexpr auto kDigits = make_table();
+constexpr auto kForms = make_forms();
 
 }  // namespace
 
 std::string byte_array_json(const uint8_t* data, size_t size) {
+  if (size == 0) return "[]";
+  // Room for the widest form of every byte: "[" plus four characters a byte (the last
+  // comma becomes "]"); the text is cut to its real length at the end.
   std::string out;
-  out.resize(2 + size * 4);
+  out.resize(1 + size * 4);
   char* p = out.data();
   *p++ = '[';
   for (size_t i = 0; i < size; ++i) {
-    if (i) *p++ = ',';
-    const Digits& d = kDigits[data[i]];
-    for (uint8_t k = 0; k < d.length; ++k) *p++ = d.text[k];
+    const Form& f = kForms[data[i]];
+    std::memcpy(p, f.text, 4);
+    p += f.length;
   }
-  *p++ = ']';
+  p[-1] = ']';
   out.resize(static_cast<size_t>(p - out.data()));
+  return out;
+}
+
+std::string byte_array_json_plain(const uint8_t* data, size_t size) {
+  std::string out = "[";
+  for (size_t i = 0; i < size; ++i) {
+    if (i > 0) out += ',';
+    out += std::to_string(data[i]);
+  }
+  out += ']';
   return out;
 }
 

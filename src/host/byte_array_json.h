@@ -6,5 +6,11 @@
 #include <string>
 
 namespace velmora {
+
+// "[1,2,255]"; "[]" for no bytes.
 std::string byte_array_json(const uint8_t* data, size_t size);
+
+// The same text written number by number; defines what the fast writer must give.
+std::string byte_array_json_plain(const uint8_t* data, size_t size);
+
 }  // namespace velmora

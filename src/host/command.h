@@ -1,9 +1,12 @@
 #pragma once
 // What crosses the command bridge: one request in, exactly one answer out.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "host/byte_array_json.h"
 #include "host/json.h"
 
 namespace velmora {
@@ -12,18 +15,33 @@ namespace velmora {
 struct CommandArgs {
   bool is_raw_bytes = false;
   Json value;  // meaningful only when !is_raw_bytes
+  // Or the value still as JSON text, already checked to be JSON: the dispatcher reads it into
+  // `value`, except for a command that reads its text itself (a large byte array).
+  std::string json_text;
 };
 
 // Success carries compact JSON text; failure carries the plain error text.
 struct Answer {
   bool ok = true;
   std::string text;
+  // A success whose value is a byte array may carry the bytes instead of text: the window's
+  // bridge hands them to the page without writing and reading back 3.6 characters a byte.
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
 };
 
-inline Answer success_json(std::string json_text) { return Answer{true, std::move(json_text)}; }
+inline Answer success_json(std::string json_text) { return Answer{true, std::move(json_text), nullptr}; }
+inline Answer success_bytes(std::vector<uint8_t> bytes) {
+  return Answer{true, std::string(), std::make_shared<const std::vector<uint8_t>>(std::move(bytes))};
+}
 inline Answer success(const Json& value) { return Answer{true, value.dump()}; }
 inline Answer success_null() { return Answer{true, "null"}; }
-inline Answer failure(std::string text) { return Answer{false, std::move(text)}; }
+inline Answer failure(std::string text) { return Answer{false, std::move(text), nullptr}; }
+
+// The answer as text: a success's JSON text (a byte array written out), or the failure text.
+inline std::string answer_text(const Answer& answer) {
+  if (answer.bytes) return byte_array_json(answer.bytes->data(), answer.bytes->size());
+  return answer.text;
+}
 
 // Host → page events. Implementations must accept calls from any thread.
 class EventSink {

@@ -16,6 +16,9 @@ using AsyncBody = std::function<Answer(const CommandArgs&, EventSink&)>;
 class CommandTable {
  public:
   void add_sync(std::string name, SyncBody body);
+  // A body that takes a JSON-text body as it came (CommandArgs::json_text), so a large byte
+  // array is read without a JSON tree of its numbers.
+  void add_sync_reading_text(std::string name, SyncBody body);
   void add_async(std::string name, AsyncBody body);
   bool has(const std::string& name) const;
 
@@ -28,6 +31,7 @@ class CommandTable {
   struct Entry {
     SyncBody sync;
     AsyncBody async;
+    bool reads_text = false;
   };
   std::map<std::string, Entry, std::less<>> entries_;
 };

@@ -1,6 +1,6 @@
 // The host's own commands: the debug log, whole-file read and write, the credential store.
 #include "host/args.h"
-#include "host/byte_array_json.h"
+#include "host/byte_array_reader.h"
 #include "host/dispatcher.h"
 #include "host/file_commands.h"
 #include "host/keychain.h"
@@ -26,13 +26,15 @@ Answer read_bytes_command(const CommandArgs& args) {
   if (!path) return failure(path.error());
   auto bytes = read_whole_file(*path);
   if (!bytes) return failure(bytes.error());
-  return success_json(byte_array_json(bytes->data(), bytes->size()));
+  return success_bytes(std::move(*bytes));
 }
 
+// The body stays text until here: its byte array goes straight into bytes.
 Answer write_bytes_command(const CommandArgs& args) {
-  auto path = read_text_arg(args, "write_bytes", "path");
+  SplitBody body = split_body_at(args, "bytes");
+  auto path = read_text_arg(body.rest, "write_bytes", "path");
   if (!path) return failure(path.error());
-  auto bytes = read_byte_array_arg(args, "write_bytes", "bytes");
+  auto bytes = read_byte_array_arg(body, "write_bytes", "bytes");
   if (!bytes) return failure(bytes.error());
   return answer_status(write_whole_file(*path, *bytes));
 }
@@ -65,7 +67,7 @@ Answer keychain_delete_command(const CommandArgs& args) {
 void register_host_commands(CommandTable& table) {
   table.add_sync("debug_log", debug_log_command);
   table.add_sync("read_bytes", read_bytes_command);
-  table.add_sync("write_bytes", write_bytes_command);
+  table.add_sync_reading_text("write_bytes", write_bytes_command);
   table.add_sync("keychain_set", keychain_set_command);
   table.add_sync("keychain_get", keychain_get_command);
   table.add_sync("keychain_delete", keychain_delete_command);

@@ -126,6 +126,13 @@ std::string answer_envelope(const Answer& answer) {
   return "{\"ok\":false,\"error\":" + json_text(Json(answer.text)) + "}";
 }
 
+// A byte array's JSON text is the reply itself, without the envelope: one copy fewer of its
+// 3.6 characters a byte, and the page tells it by its "[" (an envelope is an object).
+JSCValue* reply_value(JSCContext* js, const Answer& answer) {
+  if (answer.ok && answer.bytes) return jsc_value_new_string(js, answer_text(answer).c_str());
+  return jsc_value_new_string(js, answer_envelope(answer).c_str());
+}
+
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                            gpointer data) {
   State& state = *static_cast<State*>(data);
@@ -155,8 +162,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   auto pending = std::make_shared<Pending>(reply, jsc_value_get_context(message));
   Responder respond = [pending](Answer answer) {
     run_on_main([pending, answer = std::move(answer)] {
-      const std::string envelope = answer_envelope(answer);
-      JSCValue* value = jsc_value_new_string(pending->js, envelope.c_str());
+      JSCValue* value = reply_value(pending->js, answer);
       webkit_script_message_reply_return_value(pending->reply, value);
       g_object_unref(value);
     });

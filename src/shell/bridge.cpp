@@ -8,15 +8,6 @@
 
 namespace velmora::shell {
 
-std::string invalid_body_text(std::string_view name) {
-  return "Command " + std::string(name) + " was called with a body that is not valid JSON";
-}
-
-std::string too_deep_body_text(std::string_view name) {
-  return "Command " + std::string(name) + " was called with a body nested deeper than " +
-         std::to_string(kMaxBodyDepth) + " levels";
-}
-
 Responder one_shot(Responder respond) {
   auto answered = std::make_shared<std::atomic<bool>>(false);
   return [respond = std::move(respond), answered](Answer answer) {
@@ -45,21 +36,22 @@ bool Bridge::handle(RawCall call, const CallOrigin& origin, Responder respond, s
   if (call.bytes) {
     args.is_raw_bytes = true;
   } else if (call.body) {
-    bool too_deep = false;
-    // Deeper values would be walked recursively later on (copies, answers, events).
-    auto depth_guard = [&too_deep](int depth, Json::parse_event_t, Json&) {
-      if (depth > kMaxBodyDepth) too_deep = true;
-      return !too_deep;
-    };
-    try {
-      args.value = Json::parse(*call.body, depth_guard);
-    } catch (const Json::exception&) {
-      respond(failure(invalid_body_text(name)));
-      return true;
+    switch (check_json_body(*call.body, kMaxBodyDepth)) {
+      case BodyCheck::not_json: respond(failure(invalid_body_text(name))); return true;
+      case BodyCheck::too_deep: respond(failure(too_deep_body_text(name))); return true;
+      case BodyCheck::json: break;
     }
-    if (too_deep) {
-      respond(failure(too_deep_body_text(name)));
-      return true;
+    // The program's own commands get the text; the dispatcher reads it into a value for
+    // every command but those that read a large byte array straight from it.
+    if (name.starts_with(kPluginPrefix)) {
+      try {
+        args.value = Json::parse(*call.body);
+      } catch (const Json::exception&) {
+        respond(failure(invalid_body_text(name)));
+        return true;
+      }
+    } else {
+      args.json_text = std::move(*call.body);
     }
   } else {
     respond(failure(invalid_body_text(name)));

@@ -10,6 +10,7 @@
 
 #include "host/command.h"
 #include "host/json.h"
+#include "host/json_body.h"
 #include "shell/grants.h"
 #include "shell/plugin_service.h"
 
@@ -52,14 +53,6 @@ class Bridge {
   Diagnostic diagnostic_;
   std::map<std::string, PluginService*, std::less<>> services_;
 };
-
-// "Command {name} was called with a body that is not valid JSON"
-std::string invalid_body_text(std::string_view name);
-
-// Argument values nest at most this deep.
-inline constexpr int kMaxBodyDepth = 256;
-// "Command {name} was called with a body nested deeper than 256 levels"
-std::string too_deep_body_text(std::string_view name);
 
 // A responder that passes on only its first answer.
 Responder one_shot(Responder respond);

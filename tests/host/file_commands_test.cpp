@@ -18,7 +18,7 @@ using testing::write_file;
 
 void expect_success(const Answer& answer, const std::string& json_text) {
   EXPECT_TRUE(answer.ok) << answer.text;
-  EXPECT_EQ(answer.text, json_text);
+  EXPECT_EQ(answer_text(answer), json_text);
 }
 
 void expect_failure(const Answer& answer, const std::string& text) {
@@ -51,7 +51,7 @@ TEST(ReadBytes, ReadsFilesLargerThanOneChunk) {
   write_file(dir / "big.webp", content);
   const Answer answer = call_host("read_bytes", {{"path", dir / "big.webp"}});
   ASSERT_TRUE(answer.ok) << answer.text.substr(0, 200);
-  const Json bytes = Json::parse(answer.text);
+  const Json bytes = Json::parse(answer_text(answer));
   ASSERT_EQ(bytes.size(), content.size());
   for (size_t i = 0; i < content.size(); ++i) {
     ASSERT_EQ(bytes[i].get<int>(), static_cast<unsigned char>(content[i])) << "byte " << i;

@@ -56,7 +56,7 @@ TempFolder::~TempFolder() {
 
 Answer call_host(const std::string& name, const Json& args) {
   CommandArgs command_args;
-  command_args.value = args;
+  command_args.json_text = args.dump();
   return dispatch(name, std::move(command_args));
 }
 
@@ -90,7 +90,7 @@ std::string invoke_tool() {
 }
 
 ProcessResult run_invoke(const std::string& command, const std::string& args_json,
-                         const std::map<std::string, std::string>& env_overrides) {
+                         const std::map<std::string, std::string>& env_overrides, const std::string& stdin_path) {
   const std::string tool = invoke_tool();
   std::vector<std::string> env_text;
   for (char** e = environ; *e; ++e) {
@@ -111,6 +111,7 @@ ProcessResult run_invoke(const std::string& command, const std::string& args_jso
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+  if (!stdin_path.empty()) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdin_path.c_str(), O_RDONLY, 0);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);

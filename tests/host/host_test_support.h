@@ -26,7 +26,8 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-// One call through a table holding the host's commands, as the bridge makes it. A name the
+// One call through a table holding the host's commands, as the bridge makes it (the
+// arguments as JSON text). A name the
 // table does not take gives "Command {name} not found", as the bridge answers it.
 Answer call_host(const std::string& name, const Json& args);
 Answer call_host_raw_bytes(const std::string& name);
@@ -39,9 +40,10 @@ struct ProcessResult {
   std::string out;
 };
 // Runs the test tool ($VELMORA_INVOKE) with COMMAND and JSON-ARGS in a child process, with the
-// given environment variables replaced.
+// given environment variables replaced and standard input read from `stdin_path` when given.
 ProcessResult run_invoke(const std::string& command, const std::string& args_json,
-                         const std::map<std::string, std::string>& env_overrides);
+                         const std::map<std::string, std::string>& env_overrides,
+                         const std::string& stdin_path = "");
 // The test tool's path ($VELMORA_INVOKE, else the one beside the test program), or empty.
 std::string invoke_tool();
 

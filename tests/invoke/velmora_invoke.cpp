@@ -1,14 +1,17 @@
 // velmora-invoke COMMAND 'JSON-ARGS': runs one command through the program's dispatcher
-// without a window. Answer JSON on stdout (exit 0) or the error text (exit 1); events on
-// stderr, one JSON object per line; arguments that are not JSON: exit 2.
+// without a window. JSON-ARGS "-" reads the arguments from standard input (a large byte
+// array does not fit on a command line). Answer JSON on stdout (exit 0) or the error text
+// (exit 1); events on stderr, one JSON object per line; arguments that are not JSON: exit 2.
 #include <cstdio>
 #include <future>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "host/dispatcher.h"
 #include "host/json.h"
+#include "host/json_body.h"
 
 namespace {
 
@@ -24,21 +27,31 @@ class StderrEvents : public velmora::EventSink {
   std::mutex mutex_;
 };
 
+std::string read_standard_input() {
+  std::string text;
+  char chunk[1 << 16];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) text.append(chunk, got);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
-    std::cerr << "usage: velmora-invoke COMMAND ['JSON-ARGS']" << std::endl;
+    std::cerr << "usage: velmora-invoke COMMAND ['JSON-ARGS' | -]" << std::endl;
     return 2;
   }
   velmora::CommandArgs args;
   if (argc == 3) {
-    try {
-      args.value = velmora::Json::parse(argv[2]);
-    } catch (const std::exception& e) {
-      std::cerr << "velmora-invoke: the arguments are not JSON: " << e.what() << std::endl;
+    // Handed over as text, as the bridge hands it, so the dispatcher reads it the same way.
+    std::string text = argv[2];
+    if (text == "-") text = read_standard_input();
+    if (velmora::check_json_body(text, velmora::kMaxBodyDepth) != velmora::BodyCheck::json) {
+      std::cerr << "velmora-invoke: the arguments are not JSON (or nested too deep)" << std::endl;
       return 2;
     }
+    args.json_text = std::move(text);
   }
 
   auto answered = std::make_shared<std::promise<velmora::Answer>>();
@@ -55,6 +68,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   const velmora::Answer answer = answer_future.get();
-  std::cout << answer.text << std::endl;
+  std::cout << velmora::answer_text(answer) << std::endl;
   return answer.ok ? 0 : 1;
 }

@@ -37,7 +37,8 @@ struct Fixture {
   Bridge bridge{kKey, grants,
                 [this](CommandRequest request) {
                   if (request.name != "scan_albums") return false;
-                  dispatched.push_back(request.args.is_raw_bytes ? std::string("<bytes>") : request.args.value.dump());
+                  // The program's own commands get the body as text; the dispatcher reads it.
+                  dispatched.push_back(request.args.is_raw_bytes ? std::string("<bytes>") : request.args.json_text);
                   request.respond(success_null());
                   return true;
                 },
@@ -78,11 +79,11 @@ TEST(Bridge, CallsWithoutTheKeyAreDroppedUnanswered) {
 
 TEST(Bridge, OwnCommandsGoToTheHandlerWithoutGrants) {
   Fixture f;
-  auto answers = f.call(make_call("scan_albums", R"({"folder":"/x","b":[1,2]})"), {"elsewhere", false});
+  auto answers = f.call(make_call("scan_albums", R"({"folder":"/x", "b":[1,2]})"), {"elsewhere", false});
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_TRUE(answers[0].ok);
   ASSERT_EQ(f.dispatched.size(), 1u);
-  EXPECT_EQ(f.dispatched[0], R"({"folder":"/x","b":[1,2]})") << "members keep their order";
+  EXPECT_EQ(f.dispatched[0], R"({"folder":"/x", "b":[1,2]})") << "the body as sent";
 }
 
 TEST(Bridge, RawBytesReachTheHandlerAsBytes) {

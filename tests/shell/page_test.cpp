@@ -107,5 +107,78 @@ TEST(PageScripts, StartScriptIsValidJavaScriptWithTheKeyInside) {
   EXPECT_EQ(std::system(("node --check " + (folder / "start.js")).c_str()), 0) << script;
 }
 
+// The page's side of answers, run in node with a stand-in message channel: a byte array's text
+// becomes a Uint8Array for invokeBytes and the JSON value for invoke; odd texts fall back to
+// the JSON reading, and what is not JSON is refused.
+TEST(PageScripts, ByteArrayAnswersReachThePageAsTheirValue) {
+  if (std::system("node --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+  const std::string harness = R"JS(
+const replies = [];
+globalThis.window = { webkit: { messageHandlers: { velmora: { postMessage: () => Promise.resolve(replies.shift()) } } } };
+require(process.argv[2]);
+const show = (v) => (v instanceof Uint8Array ? 'Uint8Array:' : Array.isArray(v) ? 'Array:' : typeof v + ':') + String(v);
+(async () => {
+  const cases = JSON.parse(require('fs').readFileSync(process.argv[3], 'utf8'));
+  const out = [];
+  for (const [method, reply] of cases) {
+    replies.push(reply);
+    out.push(await window.velmoraShell[method]('read_bytes', { path: '/x' }).then(show, (e) => 'rejected:' + e));
+  }
+  const random = Array.from({ length: 5000 }, (_, i) => (i * 7919 + (i >> 3)) % 256);
+  replies.push('[' + random.join(',') + ']');
+  const read = await window.velmoraShell.invokeBytes('read_bytes', {});
+  out.push(read instanceof Uint8Array && read.length === random.length && read.every((b, i) => b === random[i]) ? 'round trip' : 'broken');
+  console.log(JSON.stringify(out));
+})();
+)JS";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"invokeBytes", "[0,9,10,99,100,255]"},
+      {"invoke", "[0,9,10,99,100,255]"},
+      {"invokeBytes", "[]"},
+      {"invoke", "[]"},
+      {"invokeBytes", "[1, 2]"},
+      {"invokeBytes", "[256]"},
+      {"invokeBytes", "[1000,1]"},
+      {"invokeBytes", "[01]"},
+      {"invokeBytes", "[1,2"},
+      {"invokeBytes", "[1]]"},
+      {"invokeBytes", "[,]"},
+      {"invokeBytes", "[1,]"},
+      {"invokeBytes", "[7,1234]"},
+      {"invokeBytes", "[5]"},
+      {"invokeBytes", R"({"ok":true,"value":[1,2]})"},
+      {"invokeBytes", R"X({"ok":false,"error":"read /x: No such file or directory (os error 2)"})X"},
+  };
+  const std::vector<std::string> expected = {
+      "Uint8Array:0,9,10,99,100,255",
+      "Array:0,9,10,99,100,255",
+      "Uint8Array:",
+      "Array:",
+      "Array:1,2",
+      "Array:256",
+      "Array:1000,1",
+      "rejected:The host's answer is not JSON",
+      "rejected:The host's answer is not JSON",
+      "rejected:The host's answer is not JSON",
+      "rejected:The host's answer is not JSON",
+      "rejected:The host's answer is not JSON",
+      "Array:7,1234",
+      "Uint8Array:5",
+      "Array:1,2",
+      "rejected:read /x: No such file or directory (os error 2)",
+      "round trip",
+  };
+  testing::TempFolder folder;
+  testing::write_file(folder / "start.js", bridge_start_script("00112233445566778899aabbccddeeff", {}));
+  testing::write_file(folder / "harness.js", harness);
+  Json case_list = Json::array();
+  for (const auto& [method, reply] : cases) case_list.push_back({method, reply});
+  testing::write_file(folder / "cases.json", case_list.dump());
+  const std::string command =
+      "node " + (folder / "harness.js") + " " + (folder / "start.js") + " " + (folder / "cases.json") + " > " + (folder / "out.json");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(Json::parse(testing::read_file(folder / "out.json")), Json(expected));
+}
+
 }  // namespace
 }  // namespace velmora::shell

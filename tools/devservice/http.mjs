@@ -3,13 +3,30 @@ import { HttpError } from './store.mjs';
 
 const jsonBodyLimit = 1024 * 1024;
 
-// Bearer tokens travel in a header, never in cookies, so any page origin may call.
-export const corsHeaders = {
-  'Access-Control-Allow-Origin': '*',
+// The program's own pages; no other page may read the answers (a page in a local browser
+// could otherwise sign in with the development password and drive the service).
+export const appOrigin = 'velmora://localhost';
+
+const corsHeaders = {
   'Access-Control-Allow-Methods': 'GET, POST, PATCH, DELETE, OPTIONS',
   'Access-Control-Allow-Headers': 'Authorization, Content-Type',
   'Access-Control-Max-Age': '600',
 };
+
+// Names the request's origin as allowed only when it is the page origin; set before any
+// answer is written, so every answer of the request carries it.
+export function allowPageOrigin(req, res, pageOrigin) {
+  res.setHeader('Vary', 'Origin');
+  if (req.headers.origin === pageOrigin) res.setHeader('Access-Control-Allow-Origin', pageOrigin);
+}
+
+// Only requests addressed to the listening address itself: a name that merely resolves to
+// it (a rebound DNS name of a web page) is refused.
+export function addressedHere(req, listenHost) {
+  const port = req.socket.localPort;
+  const host = String(req.headers.host ?? '').toLowerCase();
+  return host === `${listenHost}:${port}`;
+}
 
 export function send(res, status, body, headers = {}) {
   const payload = body == null ? '' : body;

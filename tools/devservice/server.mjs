@@ -5,7 +5,7 @@ import http from 'node:http';
 import https from 'node:https';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { corsHeaders, drainThen, send, sendError, sendJson } from './http.mjs';
+import { addressedHere, allowPageOrigin, appOrigin, drainThen, send, sendError, sendJson } from './http.mjs';
 import { createRouter } from './router.mjs';
 import { apiRoutes } from './routes/api.mjs';
 import { fileRoutes } from './routes/files.mjs';
@@ -31,6 +31,7 @@ export function settingsFromEnv(env = process.env) {
     log: env.DEVSERVICE_LOG === '1',
     tlsCert: env.DEVSERVICE_TLS_CERT || null,
     tlsKey: env.DEVSERVICE_TLS_KEY || null,
+    pageOrigin: env.DEVSERVICE_PAGE_ORIGIN || appOrigin,
     account: {
       email: env.DEVSERVICE_EMAIL || 'photographer@velmora.test',
       password: env.DEVSERVICE_PASSWORD || 'velmora-dev',
@@ -70,7 +71,8 @@ function answerFailure(req, res, failure, asTus) {
 
 export function createService(settings) {
   const store = new Store({ dataDir: settings.dataDir, account: settings.account });
-  const tus = createTusServer(store);
+  const pageOrigin = settings.pageOrigin ?? appOrigin;
+  const tus = createTusServer(store, pageOrigin);
   const controls = createTestControls();
   const route = createRouter([...apiRoutes, ...fileRoutes]);
   const routeTest = createRouter(testRoutes(controls, tus));
@@ -105,6 +107,11 @@ export function createService(settings) {
   }
 
   async function handle(req, res) {
+    if (!addressedHere(req, listenHost)) {
+      drainThen(req, () => sendError(res, 421, `This service answers only at ${listenHost}:${req.socket.localPort}.`));
+      return;
+    }
+    allowPageOrigin(req, res, pageOrigin);
     let url;
     try {
       url = new URL(req.url, 'http://127.0.0.1');
@@ -130,7 +137,7 @@ export function createService(settings) {
         if (!settings.testHooks) throw new HttpError(404, 'Not found.');
         await handleRoute(req, res, url, routeTest);
       } else if (req.method === 'OPTIONS') {
-        send(res, 204, null, corsHeaders);
+        send(res, 204, null);
       } else {
         await handleRoute(req, res, url, route);
       }

@@ -1,5 +1,7 @@
 // The service's state: the seeded account, sign-in tokens (in memory, hashed), events and
-// the files uploaded to them. Events and the file index are kept in the data folder.
+// the files uploaded to them. Events and the file index are kept in the data folder: a
+// snapshot, and a journal to which each upload adds one line, so an upload costs the same
+// however many files are stored.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -44,6 +46,7 @@ export class Store {
     this.uploadDir = path.join(this.dataDir, 'uploads');
     this.filesDir = path.join(this.dataDir, 'files');
     this.stateFile = path.join(this.dataDir, 'state.json');
+    this.journalFile = path.join(this.dataDir, 'journal.jsonl');
     fs.mkdirSync(this.uploadDir, { recursive: true });
     fs.mkdirSync(this.filesDir, { recursive: true });
 
@@ -56,6 +59,9 @@ export class Store {
     this.events = state.events;
     this.files = state.files;
     this.uploadOwners = state.uploadOwners;
+    this.#replayJournal();
+    // Folded into the snapshot once at start, so the journal holds only this run's uploads.
+    this.save();
   }
 
   #readState() {
@@ -72,9 +78,48 @@ export class Store {
     }
   }
 
+  // A line cut off by a crash is the last one and is passed over.
+  #replayJournal() {
+    let text;
+    try {
+      text = fs.readFileSync(this.journalFile, 'utf8');
+    } catch {
+      return;
+    }
+    for (const line of text.split('\n')) {
+      let entry;
+      try {
+        entry = JSON.parse(line);
+      } catch {
+        continue;
+      }
+      this.#apply(entry);
+    }
+  }
+
+  #apply(entry) {
+    if (entry.file) {
+      const { event, relpath, info } = entry.file;
+      this.files[event] ??= {};
+      this.files[event][relpath] = info;
+    } else if (entry.owner) {
+      this.uploadOwners[entry.owner.id] = entry.owner.email;
+    } else if (entry.forget !== undefined) {
+      delete this.uploadOwners[entry.forget];
+    }
+  }
+
+  // One change of an upload: applied, and one line added to the journal.
+  #record(entry) {
+    this.#apply(entry);
+    fs.appendFileSync(this.journalFile, `${JSON.stringify(entry)}\n`);
+  }
+
+  // The whole state, for the rare changes of events; the journal is then empty again.
   save() {
     const state = { events: this.events, files: this.files, uploadOwners: this.uploadOwners };
     atomicWrite(this.stateFile, JSON.stringify(state, null, 1));
+    fs.rmSync(this.journalFile, { force: true });
   }
 
   // ---- account and tokens
@@ -210,14 +255,13 @@ export class Store {
     fs.mkdirSync(path.dirname(target), { recursive: true });
     const bytes = fs.readFileSync(sourcePath);
     atomicWrite(target, bytes);
-    this.files[event] ??= {};
-    this.files[event][relpath] = {
+    const info = {
       filetype,
       size: bytes.length,
       sha256: crypto.createHash('sha256').update(bytes).digest('hex'),
       uploadedAt: new Date().toISOString(),
     };
-    this.save();
+    this.#record({ file: { event, relpath, info } });
   }
 
   readFile(slug, relpath) {
@@ -231,13 +275,11 @@ export class Store {
   }
 
   noteUploadOwner(uploadId, email) {
-    this.uploadOwners[uploadId] = email;
-    this.save();
+    this.#record({ owner: { id: uploadId, email } });
   }
 
   forgetUpload(uploadId) {
-    delete this.uploadOwners[uploadId];
-    this.save();
+    this.#record({ forget: uploadId });
   }
 
   // ---- test support

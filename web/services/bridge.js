@@ -19,6 +19,18 @@ export function invoke(name, args = {}) {
   }
 }
 
+// The same call; a byte-array answer comes as the Uint8Array the shell received it as
+// (a shell without that form gives the array of numbers).
+export function invokeBytes(name, args = {}) {
+  try {
+    const bridge = shell();
+    const call = typeof bridge.invokeBytes === 'function' ? bridge.invokeBytes : bridge.invoke;
+    return Promise.resolve(call.call(bridge, name, args));
+  } catch (failure) {
+    return Promise.reject(failure);
+  }
+}
+
 export function registerCallback(fn) {
   return shell().registerCallback(fn);
 }

@@ -1,6 +1,6 @@
 // One wrapper per host command the front end uses. Each rejects with the host's error
 // text unchanged, except debugLog, which never rejects.
-import { invoke } from './bridge.js';
+import { invoke, invokeBytes } from './bridge.js';
 
 export const scanAlbums = (folder) => invoke('scan_albums', { folder });
 
@@ -33,9 +33,10 @@ export const keychainGet = (account) => invoke('keychain_get', { account });
 
 export const keychainDelete = (account) => invoke('keychain_delete', { account });
 
+// The shell hands the file over as a Uint8Array already: no array of numbers to convert.
 export async function readBytes(path) {
-  const answer = await invoke('read_bytes', { path });
-  return Uint8Array.from(answer);
+  const answer = await invokeBytes('read_bytes', { path });
+  return answer instanceof Uint8Array ? answer : Uint8Array.from(answer);
 }
 
 // Anything a byte array can be built from (typed arrays, ArrayBuffer, number arrays)

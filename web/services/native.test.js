@@ -76,6 +76,15 @@ describe('byte arrays', () => {
     expect(bytes).toEqual(expected);
   });
 
+  test('readBytes takes the shell\'s byte array as it is, in one step', async () => {
+    const fromShell = new Uint8Array([5, 6, 7]);
+    const shell = installShellStub({});
+    shell.invokeBytes.mockResolvedValueOnce(fromShell);
+    await expect(readBytes('/f')).resolves.toBe(fromShell);
+    expect(shell.invokeBytes).toHaveBeenCalledWith('read_bytes', { path: '/f' });
+    expect(shell.invoke).not.toHaveBeenCalled();
+  });
+
   test.each([
     ['an empty byte array', new Uint8Array(0), []],
     ['a byte array', new Uint8Array([1, 2, 255]), [1, 2, 255]],

@@ -59,7 +59,7 @@ describe('uploadTempFiles before any upload', () => {
   test('reads from the temp folder with the folder\'s own separator', async () => {
     const shell = installShellStub({ read_bytes: () => { throw 'read failed'; } });
     await expect(uploadTempFiles('C:\\Shoots\\Wedding', ['A/IMG_1_view.webp'], 'ev')).rejects.toBe('read failed');
-    expect(shell.invoke).toHaveBeenCalledWith('read_bytes', {
+    expect(shell.invokeBytes).toHaveBeenCalledWith('read_bytes', {
       path: 'C:\\Shoots\\Wedding\\__brindle_temp\\A\\IMG_1_view.webp',
     });
   });
@@ -72,6 +72,7 @@ describe('uploadTempFiles before any upload', () => {
       uploadTempFiles('/x', ['a.webp'], 'ev', { signal: controller.signal }),
     ).rejects.toThrow('Upload cancelled.');
     expect(shell.invoke).not.toHaveBeenCalled();
+    expect(shell.invokeBytes).not.toHaveBeenCalled();
   });
 
   test('an empty list resolves at once without progress', async () => {

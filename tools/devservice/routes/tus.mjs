@@ -21,7 +21,7 @@ function accountOf(store, req) {
   }
 }
 
-export function createTusServer(store) {
+export function createTusServer(store, pageOrigin) {
   const datastore = new FileStore({ directory: store.uploadDir });
 
   const tus = new Server({
@@ -30,6 +30,7 @@ export function createTusServer(store) {
     maxSize: maxUploadSize,
     // The upload URL then follows the endpoint's own scheme and host, TLS included.
     relativeLocation: true,
+    allowedOrigins: (origin) => origin === pageOrigin,
 
     async onIncomingRequest(req, uploadId) {
       const account = accountOf(store, req);

@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import http from 'node:http';
 import { after, before, beforeEach, describe, test } from 'node:test';
 import { account, startService } from './helpers.mjs';
 
@@ -199,14 +200,44 @@ describe('events', () => {
     }
   });
 
-  test('answers the preflight of a cross-origin page', async () => {
-    const answer = await service.request('OPTIONS', '/api/events', {
-      headers: { Origin: 'app://localhost', 'Access-Control-Request-Method': 'PATCH' },
-    });
-    assert.equal(answer.status, 204);
-    assert.equal(answer.headers.get('access-control-allow-origin'), '*');
-    assert.match(answer.headers.get('access-control-allow-headers'), /Authorization/);
-    assert.match(answer.headers.get('access-control-allow-methods'), /PATCH/);
+  test('lets only the program\'s own pages read its answers', async () => {
+    const cases = [
+      ['velmora://localhost', 'velmora://localhost'],
+      ['http://localhost:8080', null],
+      ['null', null],
+      [undefined, null],
+    ];
+    for (const [origin, allowed] of cases) {
+      const headers = origin ? { Origin: origin } : {};
+      const preflight = await service.request('OPTIONS', '/api/events', {
+        headers: { ...headers, 'Access-Control-Request-Method': 'PATCH' },
+      });
+      assert.equal(preflight.status, 204);
+      assert.equal(preflight.headers.get('access-control-allow-origin'), allowed, `preflight from ${origin}`);
+      assert.match(preflight.headers.get('access-control-allow-headers'), /Authorization/);
+      assert.match(preflight.headers.get('access-control-allow-methods'), /PATCH/);
+      const answer = await service.request('GET', '/api/events', { token, headers });
+      assert.equal(answer.headers.get('access-control-allow-origin'), allowed, `answer to ${origin}`);
+      const tus = await service.request('OPTIONS', '/api/tus', { headers });
+      assert.equal(tus.headers.get('access-control-allow-origin'), allowed, `tus answer to ${origin}`);
+    }
+  });
+
+  test('refuses requests addressed to any other host name', async () => {
+    const { port } = service;
+    const hostAnswer = (host) =>
+      new Promise((resolve, reject) => {
+        const req = http.request({ host: '127.0.0.1', port, path: '/api/app-version', headers: { Host: host } }, (res) => {
+          res.resume();
+          res.on('end', () => resolve(res.statusCode));
+        });
+        req.on('error', reject);
+        req.end();
+      });
+    for (const host of [`localhost:${port}`, 'evil.example', `evil.example:${port}`, '127.0.0.1', `127.0.0.1:${port + 1}`]) {
+      assert.equal(await hostAnswer(host), 421, host);
+    }
+    assert.equal(await hostAnswer(`127.0.0.1:${port}`), 200);
   });
 
   test('device information is kept as sent', async () => {

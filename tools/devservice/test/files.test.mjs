@@ -40,6 +40,22 @@ describe('tus uploads', () => {
     assert.deepEqual([event.totalPhotos, event.uploadStatus], [1, 'uploading']);
   });
 
+  test('an upload adds journal lines and leaves the snapshot as it was', async () => {
+    const snapshot = fs.readFileSync(path.join(service.dataDir, 'state.json'));
+    const journal = () => {
+      try {
+        return fs.readFileSync(path.join(service.dataDir, 'journal.jsonl'), 'utf8').split('\n').filter(Boolean);
+      } catch {
+        return [];
+      }
+    };
+    const before = journal().length;
+    await service.tusUpload(token, { event: 'ev', relpath: 'A/IMG_1_thumb.webp', filetype: 'image/webp' }, webp('t'));
+    assert.deepEqual(fs.readFileSync(path.join(service.dataDir, 'state.json')), snapshot);
+    // The upload's owner, the filed file, the owner forgotten.
+    assert.equal(journal().length, before + 3);
+  });
+
   test('a file uploaded again replaces the earlier copy', async () => {
     const meta = { event: 'ev', relpath: '_dims.json', filetype: 'application/json' };
     await service.tusUpload(token, meta, Buffer.from('{"a":[1,1]}'));

@@ -45,6 +45,8 @@ export async function startDevService({ tls: useTls = false } = {}) {
     DEVSERVICE_TEST_HOOKS: '1',
     DEVSERVICE_EMAIL: testAccount.email,
     DEVSERVICE_PASSWORD: testAccount.password,
+    // The test page's origin stands in for the program's own.
+    DEVSERVICE_PAGE_ORIGIN: window.location.origin,
   };
   let untrust = () => undefined;
   if (useTls) {

@@ -7,11 +7,17 @@ import { vi } from 'vitest';
 export function installShellStub(handlers = {}, os = { platform: 'linux' }) {
   const callbacks = new Map();
   let nextCallback = 1;
+  const answer = async (name, args) => {
+    const handler = handlers[name];
+    if (!handler) throw `Command ${name} not found`;
+    return handler(args);
+  };
   const stub = {
-    invoke: vi.fn(async (name, args) => {
-      const handler = handlers[name];
-      if (!handler) throw `Command ${name} not found`;
-      return handler(args);
+    invoke: vi.fn(answer),
+    // As the shell gives byte-array answers to invokeBytes.
+    invokeBytes: vi.fn(async (name, args) => {
+      const value = await answer(name, args);
+      return Array.isArray(value) ? Uint8Array.from(value) : value;
     }),
     registerCallback: vi.fn((fn) => {
       const id = nextCallback++;

@@ -1,0 +1,93 @@
+// Byte arrays as the bridge carries them, for 1 MiB and 64 MiB of bytes: the read_bytes
+// answer writer and the write_bytes argument reader, in bytes of JSON text per second.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/byte_array_json.h"
+#include "host/byte_array_reader.h"
+#include "host/json.h"
+#include "host/json_body.h"
+
+namespace {
+
+// A WebP's bytes look random: most numbers have three digits.
+std::vector<uint8_t> photo_like_bytes(size_t size) {
+  std::vector<uint8_t> bytes(size);
+  std::mt19937 random(3);
+  for (auto& b : bytes) b = static_cast<uint8_t>(random());
+  return bytes;
+}
+
+void BM_AnswerWriter(benchmark::State& state) {
+  const auto bytes = photo_like_bytes(static_cast<size_t>(state.range(0)));
+  size_t text_size = 0;
+  for (auto _ : state) {
+    std::string text = velmora::byte_array_json(bytes.data(), bytes.size());
+    text_size = text.size();
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text_size));
+}
+
+void BM_ArgumentReader(benchmark::State& state) {
+  const auto bytes = photo_like_bytes(static_cast<size_t>(state.range(0)));
+  const std::string text = velmora::byte_array_json(bytes.data(), bytes.size());
+  for (auto _ : state) {
+    auto read = velmora::read_byte_array_text(text);
+    if (!read || read->size() != bytes.size()) state.SkipWithError("bytes not read back");
+    benchmark::DoNotOptimize(read);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+// The bridge's check that a body is JSON, on a write_bytes body.
+void BM_BodyCheck(benchmark::State& state) {
+  const auto bytes = photo_like_bytes(static_cast<size_t>(state.range(0)));
+  const std::string text = R"({"path":"/tmp/x.webp","bytes":)" + velmora::byte_array_json(bytes.data(), bytes.size()) + "}";
+  for (auto _ : state) {
+    if (velmora::check_json_body(text, velmora::kMaxBodyDepth) != velmora::BodyCheck::json) state.SkipWithError("not JSON");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+// The whole way of a write_bytes body before the file is written: the bridge's check that
+// it is JSON, then the command's reading of both arguments.
+void BM_WriteBytesBody(benchmark::State& state) {
+  const auto bytes = photo_like_bytes(static_cast<size_t>(state.range(0)));
+  velmora::CommandArgs args;
+  args.json_text = R"({"path":"/tmp/x.webp","bytes":)" + velmora::byte_array_json(bytes.data(), bytes.size()) + "}";
+  for (auto _ : state) {
+    if (velmora::check_json_body(args.json_text, velmora::kMaxBodyDepth) != velmora::BodyCheck::json)
+      state.SkipWithError("not JSON");
+    velmora::SplitBody body = velmora::split_body_at(args, "bytes");
+    auto read = velmora::read_byte_array_arg(body, "write_bytes", "bytes");
+    if (!read || read->size() != bytes.size()) state.SkipWithError("bytes not read back");
+    benchmark::DoNotOptimize(read);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * args.json_text.size()));
+}
+
+// What reading the body as a JSON tree cost, for comparison (1 MiB only: 64 MiB takes minutes).
+void BM_ArgumentTreeReader(benchmark::State& state) {
+  const auto bytes = photo_like_bytes(static_cast<size_t>(state.range(0)));
+  const std::string text = velmora::byte_array_json(bytes.data(), bytes.size());
+  for (auto _ : state) {
+    velmora::Json tree = velmora::Json::parse(text);
+    benchmark::DoNotOptimize(tree);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+constexpr int64_t kMiB = 1 << 20;
+BENCHMARK(BM_AnswerWriter)->Arg(kMiB)->Arg(64 * kMiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArgumentReader)->Arg(kMiB)->Arg(64 * kMiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BodyCheck)->Arg(kMiB)->Arg(64 * kMiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteBytesBody)->Arg(kMiB)->Arg(64 * kMiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArgumentTreeReader)->Arg(kMiB)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
