@@ -23,21 +23,14 @@ import {
   detailsPatch,
   downloadBytes,
   editValuesFrom,
-  failureText,
   galleryLink,
   isSharing,
   reportFileName,
   shareText,
   whatsAppUrl,
 } from './eventDetailRules.js';
-
-function ignoreFailure(call) {
-  try {
-    Promise.resolve(call()).catch(() => {});
-  } catch {
-    // nothing to show for it
-  }
-}
+import { messageOrPlain } from '../services/failureText.js';
+import { quietly } from '../services/quietly.js';
 
 export default function EventDetailScreen({ slug, photographer, onBack }) {
   const [event, setEvent] = useState(null);
@@ -71,7 +64,7 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
       setEvent(loaded);
       setEditValues(values);
     } catch (failure) {
-      const text = failureText(failure);
+      const text = messageOrPlain(failure);
       setError(text);
       toast.error(text);
     }
@@ -93,7 +86,7 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
   };
 
   const report = (failure) => {
-    const text = failureText(failure);
+    const text = messageOrPlain(failure);
     setError(text);
     toast.error(text);
   };
@@ -110,7 +103,7 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
   };
 
   const shareOnWhatsApp = () => {
-    ignoreFailure(() => openExternal(whatsAppUrl(shareText(event, link))));
+    quietly(() => openExternal(whatsAppUrl(shareText(event, link))));
   };
 
   const downloadReport = async (ext) => {
@@ -158,7 +151,7 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
       report(failure);
     } finally {
       // Only the temp folder inside goes; the empty base folder stays behind.
-      if (baseFolder) ignoreFailure(() => deleteTemp(baseFolder));
+      if (baseFolder) quietly(() => deleteTemp(baseFolder));
       setBusyText('');
     }
   };

@@ -4,6 +4,7 @@ import EventDetailsPanel from './EventDetailsPanel.jsx';
 import GalleryTypePanel from './GalleryTypePanel.jsx';
 import OriginalsFolderPanel from './OriginalsFolderPanel.jsx';
 import ProgressPanel from './ProgressPanel.jsx';
+import { messageOrPlain } from '../services/failureText.js';
 import { runNewEventFlow } from './newEventFlow.js';
 import {
   PHASES,
@@ -84,7 +85,7 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
   };
 
   const showFailure = (failure) => {
-    const text = typeof failure === 'string' ? failure : failure?.message || String(failure);
+    const text = messageOrPlain(failure);
     if (mounted.current) setError(text);
     toast.error(text);
   };

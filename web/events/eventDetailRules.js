@@ -47,12 +47,6 @@ export function hasCover(event) {
   return Boolean(event && event.coverImage);
 }
 
-// Message when there is one, else the plain string form (host texts unchanged).
-export function failureText(failure) {
-  if (failure && typeof failure.message === 'string' && failure.message !== '') return failure.message;
-  return String(failure);
-}
-
 // The four actions that ask first. `call` names the method of `api`.
 export const CONFIRMED_ACTIONS = Object.freeze({
   reopen: {

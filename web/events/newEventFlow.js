@@ -10,13 +10,9 @@ import {
   toast,
   uploadTempFiles,
 } from '../services/index.js';
-import {
-  PHASES,
-  compressionPresets,
-  debugLine,
-  flowErrorText,
-  plainErrorString,
-} from './newEventRules.js';
+import { flowText, plainString } from '../services/failureText.js';
+import { onceQuietly, quietly } from '../services/quietly.js';
+import { PHASES, compressionPresets, debugLine } from './newEventRules.js';
 
 export const COVER_FILE = 'cover.webp';
 const UPLOAD_LOG_EVERY = 25;
@@ -25,26 +21,8 @@ const UPLOAD_LOG_EVERY = 25;
 // cannot slow the flow or fail it.
 export function makeFlowLogger(folder) {
   return (text) => {
-    try {
-      Promise.resolve(debugLog(folder, debugLine(text))).catch(() => {});
-    } catch {
-      // a broken log must not reach the flow
-    }
+    quietly(() => debugLog(folder, debugLine(text)));
     console.log('[brn]', text);
-  };
-}
-
-// Wraps an unsubscribe function so that the flow and the screen may both call it safely.
-function releaseOnce(remove) {
-  let released = false;
-  return () => {
-    if (released) return;
-    released = true;
-    try {
-      Promise.resolve(remove()).catch(() => {});
-    } catch {
-      // removal failures change nothing for the user
-    }
   };
 }
 
@@ -76,7 +54,7 @@ export async function runNewEventFlow(run, hooks) {
     }
 
     hooks.setPhase(PHASES.compress);
-    const release = releaseOnce(await onCompressProgress((payload) => hooks.setProgress(payload)));
+    const release = onceQuietly(await onCompressProgress((payload) => hooks.setProgress(payload)));
     hooks.holdListener(release);
     let compressed;
     try {
@@ -95,7 +73,7 @@ export async function runNewEventFlow(run, hooks) {
         coverMade = true;
         log('cover compressed');
       } catch (failure) {
-        log(`cover skipped: ${plainErrorString(failure)}`);
+        log(`cover skipped: ${plainString(failure)}`);
       }
     }
 
@@ -116,13 +94,13 @@ export async function runNewEventFlow(run, hooks) {
         await api.updateEvent(slug, { coverImage: COVER_FILE });
         log('cover set');
       } catch (failure) {
-        log(`cover set failed: ${plainErrorString(failure)}`);
+        log(`cover set failed: ${plainString(failure)}`);
       }
     }
     await deleteTemp(folder);
     log('finalized + temp deleted');
   } catch (failure) {
-    const text = flowErrorText(failure);
+    const text = flowText(failure);
     log(`ERROR: ${text}`);
     hooks.showError(text);
     toast.error(text);

@@ -24,7 +24,9 @@ export function isBusy(phase) {
 
 export function progressPercent(progress) {
   if (!progress || !progress.total) return 0;
-  return Math.round((progress.done / progress.total) * 100);
+  // In integers: done/total*100 in floating point misses halves such as 23/40 = 57.5.
+  const { done, total } = progress;
+  return Math.floor((200 * done + total) / (2 * total));
 }
 
 export function progressHeading(phase) {
@@ -81,21 +83,4 @@ export function newEventBody({ title, clientName, password, suggestedDeliveryCou
 // error message carry them) are folded into blanks.
 export function debugLine(text, now = new Date()) {
   return `${now.toISOString()} ${String(text).replace(/\r\n|\r|\n/g, ' ')}`;
-}
-
-// Text shown and logged when the flow fails.
-export function flowErrorText(failure) {
-  if (failure && typeof failure.message === 'string' && failure.message !== '') return failure.message;
-  if (typeof failure === 'string') return failure;
-  try {
-    const json = JSON.stringify(failure);
-    return json === undefined ? String(failure) : json;
-  } catch {
-    return String(failure);
-  }
-}
-
-// Plain string form: host texts unchanged, error objects as "Name: message".
-export function plainErrorString(failure) {
-  return String(failure);
 }

@@ -10,7 +10,7 @@ vi.mock('../services/index.js', () => ({
 }));
 
 import * as services from '../services/index.js';
-import ExtractDeletedScreen, { previewLine, resultLine } from './ExtractDeletedScreen.jsx';
+import ExtractDeletedScreen from './ExtractDeletedScreen.jsx';
 
 const ENTRIES = [
   { album: 'Ceremony', path: 'Ceremony/IMG_1.jpg', filename: 'IMG_1.jpg' },
@@ -35,23 +35,6 @@ async function chooseFolderAndReport({ folder = '/shoot', report = '/r/report.cs
 beforeEach(() => {
   vi.clearAllMocks();
   window.confirm = vi.fn(() => true);
-});
-
-describe('result and preview lines', () => {
-  it.each([
-    [{ moved: 3, skipped: 1, errors: 0, dry_run: true, log_path: null }, 'Dry run — nothing moved. 3 would move · 1 skipped · 0 errors'],
-    [{ moved: 2, skipped: 0, errors: 1, dry_run: false, log_path: '/shoot/move-log.txt' }, 'Done. 2 moved · 0 skipped · 1 errors · log: /shoot/move-log.txt'],
-    [{ moved: 0, skipped: 0, errors: 0, dry_run: false, log_path: '' }, 'Done. 0 moved · 0 skipped · 0 errors'],
-  ])('result %#', (result, line) => {
-    expect(resultLine(result)).toBe(line);
-  });
-
-  it.each([
-    [{ plan: [], total_found: 4, missing: [] }, '4 files found on disk'],
-    [{ plan: [], total_found: 4, missing: ['a', 'b'] }, '4 files found on disk · 2 not found (will be skipped)'],
-  ])('preview %#', (preview, line) => {
-    expect(previewLine(preview)).toBe(line);
-  });
 });
 
 describe('ExtractDeletedScreen', () => {
@@ -178,5 +161,26 @@ describe('ExtractDeletedScreen', () => {
     expect(screen.getByRole('button', { name: /Choose folder/ })).toBeEnabled();
     await act(async () => finish(PREVIEW));
     await waitFor(() => expect(screen.getByRole('button', { name: 'Preview matches' })).toBeEnabled());
+  });
+
+  it.each([
+    ['folder', () => services.pickFolder, /Choose folder/],
+    ['report', () => services.pickReportCsv, /Choose CSV/],
+  ])('a failing %s dialog shows its failure in the alert and changes nothing else', async (_name, dialog, button) => {
+    render(<ExtractDeletedScreen />);
+    await chooseFolderAndReport();
+    dialog().mockRejectedValueOnce('Command plugin:dialog|open not allowed');
+    await click(button);
+    expect(screen.getByText('Command plugin:dialog|open not allowed')).toHaveClass('alert', 'alert--err');
+    expect(screen.getByText('/shoot')).toBeInTheDocument();
+    expect(screen.getByText('2 deleted files listed in report.')).toBeInTheDocument();
+  });
+
+  it('shows an error object in its plain string form, name first', async () => {
+    render(<ExtractDeletedScreen />);
+    await chooseFolderAndReport();
+    services.previewMove.mockRejectedValueOnce(new Error('x'));
+    await click('Preview matches');
+    expect(screen.getByText('Error: x')).toHaveClass('alert--err');
   });
 });

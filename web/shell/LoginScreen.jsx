@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { api, getBaseUrl, publicBaseUrl, setBaseUrl, signIn, toast } from '../services/index.js';
 import Toaster from './Toaster.jsx';
-import { failureText } from './failureText.js';
+import { messageOr } from '../services/failureText.js';
+import { quietly } from '../services/quietly.js';
 
 const clicksToShowServerField = 5;
 
@@ -39,17 +40,15 @@ export default function LoginScreen({ onLoggedIn }) {
       if (serverFieldShown) setBaseUrl(serverUrl);
       onLoggedIn(await signIn(email, password));
     } catch (failure) {
-      const message = failureText(failure) || 'Login failed.';
+      const message = messageOr(failure, 'Login failed.');
       setErrorText(message);
       toast.error(message);
       if (/inactive/i.test(message)) {
-        api
-          .publicContact()
-          .then((found) => {
-            // A late answer must not bring the box back into a newer attempt.
-            if (attempt === attemptRef.current) setContact(found ?? null);
-          })
-          .catch(() => {});
+        quietly(async () => {
+          const found = await api.publicContact();
+          // A late answer must not bring the box back into a newer attempt.
+          if (attempt === attemptRef.current) setContact(found ?? null);
+        });
       }
     } finally {
       busyRef.current = false;
