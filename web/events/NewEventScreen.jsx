@@ -8,12 +8,14 @@ import { messageOrPlain } from '../services/failureText.js';
 import { runNewEventFlow } from './newEventFlow.js';
 import {
   PHASES,
+  folderInUseText,
   isBusy,
   newEventBody,
   photoLimit,
   scanProblem,
   startProblem,
 } from './newEventRules.js';
+import { claimFolder, useRunOn } from './runningFlows.js';
 
 const EMPTY_PROGRESS = { done: 0, total: 0, album: '' };
 
@@ -22,7 +24,7 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
     title: '',
     clientName: '',
     password: generatePassword(),
-    suggestedCount: 500,
+    suggestedCount: '500',
   }));
   const [mode, setMode] = useState('selection');
   const [coverPath, setCoverPath] = useState('');
@@ -32,7 +34,12 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
   const [phase, setPhase] = useState(PHASES.idle);
   const [progress, setProgress] = useState(EMPTY_PROGRESS);
 
+  const [alertShown, setAlertShown] = useState(0);
+
   const mounted = useRef(true);
+  const alertRef = useRef(null);
+  // Tells this screen's own runs apart from those of earlier screens.
+  const owner = useRef({});
   const listenerRelease = useRef(null);
   const flowRunning = useRef(false);
   const scanTicket = useRef(0);
@@ -49,6 +56,14 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
       if (release) release();
     };
   }, []);
+
+  // A failed flow's alert sits at the top of a long page: bring it into view.
+  useEffect(() => {
+    if (alertShown) alertRef.current?.scrollIntoView({ block: 'nearest' });
+  }, [alertShown]);
+
+  const run = useRunOn(folder);
+  const otherRun = run && run.owner !== owner.current ? run : null;
 
   const limit = photoLimit(meInfo);
   const busy = isBusy(phase);
@@ -108,12 +123,18 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
       setError(problem);
       return;
     }
+    const claim = claimFolder(folder, owner.current, { phase: PHASES.idle, progress: EMPTY_PROGRESS });
+    if (!claim) {
+      setError(folderInUseText);
+      return;
+    }
     flowRunning.current = true;
     const slug = slugify(form.title);
-    const run = {
+    const frozen = {
       folder,
       slug,
       coverPath,
+      resumes: Boolean(scan.has_temp),
       body: newEventBody({
         title: form.title,
         clientName: form.clientName,
@@ -127,9 +148,19 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
       if (mounted.current) fn(value);
     };
     const hooks = {
-      setPhase: whileShown(setPhase),
-      setProgress: whileShown(setProgress),
-      showError: whileShown(setError),
+      setPhase: (value) => {
+        claim.report({ phase: value });
+        whileShown(setPhase)(value);
+      },
+      setProgress: (value) => {
+        claim.report({ progress: value });
+        whileShown(setProgress)(value);
+      },
+      showError: whileShown((text) => {
+        setError(text);
+        setAlertShown((shown) => shown + 1);
+      }),
+      confirmExisting: (question) => window.confirm(question),
       holdListener: (release) => {
         if (release && !mounted.current) {
           release();
@@ -139,12 +170,13 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
       },
       onDone: (slug) => latestOnDone.current?.(slug),
     };
-    runNewEventFlow(run, hooks).finally(() => {
+    runNewEventFlow(frozen, hooks).finally(() => {
+      claim.release();
       flowRunning.current = false;
     });
   };
 
-  const startDisabled = busy || !scan || scan.total === 0;
+  const startDisabled = busy || !scan || scan.total === 0 || Boolean(otherRun);
 
   return (
     <div className="body">
@@ -154,7 +186,11 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
           ← Back
         </button>
       </div>
-      {error && <div className="alert alert--err">{error}</div>}
+      {error && (
+        <div className="alert alert--err" ref={alertRef}>
+          {error}
+        </div>
+      )}
       <GalleryTypePanel mode={mode} onChange={setMode} disabled={busy} />
       <EventDetailsPanel
         form={form}
@@ -167,6 +203,8 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
       />
       <OriginalsFolderPanel folder={folder} scan={scan} onChoose={chooseFolder} disabled={busy} />
       {busy && <ProgressPanel phase={phase} progress={progress} />}
+      {otherRun && <div className="alert">{folderInUseText}</div>}
+      {otherRun && isBusy(otherRun.phase) && <ProgressPanel phase={otherRun.phase} progress={otherRun.progress} />}
       <div className="row">
         <button type="button" className="btn btn--green" onClick={start} disabled={startDisabled}>
           {scan && scan.has_temp ? 'Resume upload' : 'Start upload'}

@@ -12,7 +12,7 @@ import {
 } from '../services/index.js';
 import { flowText, plainString } from '../services/failureText.js';
 import { onceQuietly, quietly } from '../services/quietly.js';
-import { PHASES, compressionPresets, debugLine } from './newEventRules.js';
+import { PHASES, compressionPresets, debugLine, existingEventQuestion } from './newEventRules.js';
 
 export const COVER_FILE = 'cover.webp';
 const UPLOAD_LOG_EVERY = 25;
@@ -26,27 +26,32 @@ export function makeFlowLogger(folder) {
   };
 }
 
-async function eventExists(slug) {
+// The event on the service under this slug, or null when the probe fails in any way.
+async function probeEvent(slug) {
   try {
-    await api.getEvent(slug);
-    return true;
+    const answer = await api.getEvent(slug);
+    return answer?.event ?? {};
   } catch {
-    return false;
+    return null;
   }
 }
 
 /**
- * Runs one flow. `run` holds the values frozen at the start: folder, slug, coverPath, body.
- * `hooks`: setPhase(phase), setProgress(record), holdListener(release | null),
- * showError(text), onDone(slug). Resolves true when the event was finished, false after the
- * failure path; never rejects.
+ * Runs one flow. `run` holds the values frozen at the start: folder, slug, coverPath, body,
+ * resumes (the folder holds an earlier attempt). `hooks`: setPhase(phase),
+ * setProgress(record), holdListener(release | null), showError(text), onDone(slug),
+ * confirmExisting(question) answering true or false. Resolves true when the event was
+ * finished, false after the failure path or a declined question; never rejects.
  */
 export async function runNewEventFlow(run, hooks) {
   const { folder, slug, coverPath, body } = run;
   const log = makeFlowLogger(folder);
   log(`start slug=${slug}`);
   try {
-    if (await eventExists(slug)) {
+    const existing = await probeEvent(slug);
+    if (existing) {
+      // Without an earlier attempt in this folder the slug may well be another client's event.
+      if (!run.resumes && !hooks.confirmExisting(existingEventQuestion(existing, slug))) return false;
       log('event exists (resume)');
     } else {
       await api.createEvent(body);

@@ -34,6 +34,10 @@ function makeHooks() {
     showError: vi.fn((text) => hooks.errors.push(text)),
     holdListener: vi.fn((release) => hooks.held.push(release)),
     onDone: vi.fn((slug) => fakes.journal.push(['onDone', slug])),
+    confirmExisting: vi.fn((question) => {
+      fakes.journal.push(['confirm', question]);
+      return true;
+    }),
   };
   return hooks;
 }
@@ -89,14 +93,44 @@ describe('a full run', () => {
     expect(hooks.errors).toEqual([]);
   });
 
-  it('resumes into an event that exists without creating or changing it', async () => {
+  it('resumes into an event that exists without creating or changing it, asking nothing', async () => {
     fakes.api.getEvent.mockImplementationOnce(async () => ({ event: { eventSlug: 'ann-bo' } }));
-    await runNewEventFlow(makeRun(), makeHooks());
+    const hooks = makeHooks();
+    await runNewEventFlow(makeRun({ resumes: true }), hooks);
 
+    expect(hooks.confirmExisting).not.toHaveBeenCalled();
     expect(fakes.api.createEvent).not.toHaveBeenCalled();
     expect(fakes.api.updateEvent).not.toHaveBeenCalled();
     expect(fakes.loggedTexts().slice(0, 2)).toEqual(['start slug=ann-bo', 'event exists (resume)']);
     expect(fakes.api.finalize).toHaveBeenCalledWith('ann-bo');
+  });
+
+  it.each([
+    ['its title', { eventSlug: 'ann-bo', title: 'Ann & Bo Wedding' }, 'Ann & Bo Wedding'],
+    ['the slug when it has no title', { eventSlug: 'ann-bo' }, 'ann-bo'],
+  ])('asks before uploading into an event this folder did not start, naming %s', async (_n, event, name) => {
+    fakes.api.getEvent.mockImplementationOnce(async () => ({ event }));
+    const hooks = makeHooks();
+    await expect(runNewEventFlow(makeRun(), hooks)).resolves.toBe(true);
+    expect(fakes.api.getEvent).toHaveBeenCalledWith('ann-bo');
+    expect(fakes.journal[0]).toEqual(['confirm', `An event named ${name} already exists. Upload these photos into it?`]);
+    expect(fakes.api.createEvent).not.toHaveBeenCalled();
+    expect(fakes.loggedTexts()[1]).toBe('event exists (resume)');
+    expect(hooks.onDone).toHaveBeenCalledWith('ann-bo');
+  });
+
+  it('a declined question leaves the event and the folder untouched and shows no error', async () => {
+    fakes.api.getEvent.mockImplementationOnce(async () => ({ event: { title: 'Cleo & Dan' } }));
+    const hooks = makeHooks();
+    hooks.confirmExisting.mockImplementationOnce(() => false);
+    await expect(runNewEventFlow(makeRun(), hooks)).resolves.toBe(false);
+    expect(hooks.confirmExisting).toHaveBeenCalledTimes(1);
+    expect(names()).toEqual([]); // nothing created, compressed, uploaded or removed
+    expect(hooks.phases).toEqual([]);
+    expect(hooks.errors).toEqual([]);
+    expect(fakes.toast.error).not.toHaveBeenCalled();
+    expect(hooks.onDone).not.toHaveBeenCalled();
+    expect(fakes.loggedTexts()).toEqual(['start slug=ann-bo']);
   });
 
   it('runs with an empty slug as well', async () => {

@@ -67,17 +67,28 @@ export function startProblem({ title, folder, scan, limit }) {
   return null;
 }
 
-// Field order matters: the service receives the members as written here.
+// Field order matters: the service receives the members as written here. The count arrives
+// as the input's text (an emptied input gives 0).
 export function newEventBody({ title, clientName, password, suggestedDeliveryCount, slug, mode }) {
   return {
     title,
     clientName,
     password,
-    suggestedDeliveryCount,
+    suggestedDeliveryCount: Number(suggestedDeliveryCount),
     eventSlug: slug,
     mode,
   };
 }
+
+// Asked before photos go into an event that this folder did not start.
+export function existingEventQuestion(event, slug) {
+  const name = typeof event?.title === 'string' && event.title !== '' ? event.title : slug;
+  return `An event named ${name} already exists. Upload these photos into it?`;
+}
+
+// Shown while a flow of an earlier screen still works on the chosen folder.
+export const folderInUseText =
+  'This folder is still being uploaded from an earlier start. Start again once that upload has finished.';
 
 // One call is one line of the log: line breaks inside a text (service answers quoted in an
 // error message carry them) are folded into blanks.

@@ -104,7 +104,7 @@ describe('creation body', () => {
     const body = newEventBody({
       mode: 'sharing',
       slug: 'ann-bo',
-      suggestedDeliveryCount: 0,
+      suggestedDeliveryCount: '',
       password: 'abc234',
       clientName: 'Ann',
       title: ' Ann & Bo ',
