@@ -2,9 +2,10 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as services from '../services/index.js';
+import { resetServiceDoubles } from '../test/serviceDoubles.js';
 import EventDetailScreen from './EventDetailScreen.jsx';
 
-vi.mock('../services/index.js', async () => (await import('./testServices.js')).createServiceFakes());
+vi.mock('../services/index.js', async (original) => (await import('../test/serviceDoubles.js')).serviceDoubles(original));
 
 const fakes = services;
 const PHOTOGRAPHER = { studioName: 'Studio', slug: 'studio-one', maxEvents: 5, maxPhotosPerEvent: 100 };
@@ -62,7 +63,7 @@ const panel = (heading) => screen.queryByRole('heading', { name: heading })?.clo
 const loads = () => fakes.journal.filter(([n]) => n === 'getEvent').length;
 
 beforeEach(() => {
-  fakes.reset();
+  resetServiceDoubles(fakes);
 });
 afterEach(() => {
   vi.useRealTimers();
@@ -203,6 +204,7 @@ describe('report downloads', () => {
     ['PDF', 'pdf'],
   ])('Download %s saves the bytes under the default name', async (label, ext) => {
     const fetchMock = stubFetch(200, [0x61, 0x62]);
+    fakes.setToken('tok');
     fakes.saveBytesAs.mockImplementationOnce(async () => `/home/u/ann-bo-deletion-report.${ext}`);
     const { user, container } = await renderLoaded(eventOf({ hasReport: true }));
     await user.click(button(`Download ${label}`));

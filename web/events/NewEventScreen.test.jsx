@@ -2,9 +2,10 @@ import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as services from '../services/index.js';
+import { resetServiceDoubles } from '../test/serviceDoubles.js';
 import NewEventScreen from './NewEventScreen.jsx';
 
-vi.mock('../services/index.js', async () => (await import('./testServices.js')).createServiceFakes());
+vi.mock('../services/index.js', async (original) => (await import('../test/serviceDoubles.js')).serviceDoubles(original));
 
 const fakes = services;
 
@@ -51,7 +52,7 @@ const startButton = () => screen.getByRole('button', { name: /^(Start|Resume) up
 const alertBox = (container) => container.querySelector('.alert.alert--err');
 
 beforeEach(() => {
-  fakes.reset();
+  resetServiceDoubles(fakes);
   vi.spyOn(console, 'log').mockImplementation(() => {});
 });
 afterEach(() => {

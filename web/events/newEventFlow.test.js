@@ -1,9 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as services from '../services/index.js';
+import { resetServiceDoubles } from '../test/serviceDoubles.js';
 import { runNewEventFlow } from './newEventFlow.js';
 import { compressionPresets, newEventBody } from './newEventRules.js';
 
-vi.mock('../services/index.js', async () => (await import('./testServices.js')).createServiceFakes());
+vi.mock('../services/index.js', async (original) => (await import('../test/serviceDoubles.js')).serviceDoubles(original));
 
 const fakes = services;
 const FOLDER = '/shoots/ann-bo';
@@ -46,7 +47,7 @@ const names = () => fakes.journal.map(([name]) => name);
 const count = (name) => names().filter((n) => n === name).length;
 
 beforeEach(() => {
-  fakes.reset();
+  resetServiceDoubles(fakes);
   vi.spyOn(console, 'log').mockImplementation(() => {});
 });
 afterEach(() => {

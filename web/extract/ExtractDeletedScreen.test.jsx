@@ -1,15 +1,11 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-vi.mock('../services/index.js', () => ({
-  pickFolder: vi.fn(),
-  pickReportCsv: vi.fn(),
-  parseReport: vi.fn(),
-  previewMove: vi.fn(),
-  moveDeleted: vi.fn(),
-}));
-
 import * as services from '../services/index.js';
+import { resetServiceDoubles } from '../test/serviceDoubles.js';
+
+vi.mock('../services/index.js', async (original) => (await import('../test/serviceDoubles.js')).serviceDoubles(original));
+
 import ExtractDeletedScreen from './ExtractDeletedScreen.jsx';
 
 const ENTRIES = [
@@ -33,7 +29,7 @@ async function chooseFolderAndReport({ folder = '/shoot', report = '/r/report.cs
 }
 
 beforeEach(() => {
-  vi.clearAllMocks();
+  resetServiceDoubles(services);
   window.confirm = vi.fn(() => true);
 });
 
