@@ -8,7 +8,7 @@ import EventDetailScreen from './EventDetailScreen.jsx';
 vi.mock('../services/index.js', async (original) => (await import('../test/serviceDoubles.js')).serviceDoubles(original));
 
 const fakes = services;
-const PHOTOGRAPHER = { studioName: 'Studio', slug: 'studio-one', maxEvents: 5, maxPhotosPerEvent: 100 };
+const studioOne = { studioName: 'Studio', slug: 'studio-one', maxEvents: 5, maxPhotosPerEvent: 100 };
 
 const eventOf = (over = {}) => ({
   eventSlug: 'ann-bo',
@@ -50,7 +50,7 @@ function serveEvents(...events) {
 async function renderLoaded(event = eventOf(), props = {}) {
   serveEvents(event);
   const onBack = vi.fn();
-  const utils = render(<EventDetailScreen slug="ann-bo" photographer={PHOTOGRAPHER} onBack={onBack} {...props} />);
+  const utils = render(<EventDetailScreen slug="ann-bo" photographer={studioOne} onBack={onBack} {...props} />);
   await screen.findByRole('heading', { name: new RegExp(event.title.replace(/[&]/g, '\\&')) });
   return { ...utils, onBack, user: userEvent.setup() };
 }
@@ -75,7 +75,7 @@ describe('loading', () => {
   it('shows "Loading…" and then the event with its gallery link', async () => {
     const pending = deferred();
     fakes.api.getEvent.mockImplementationOnce(() => pending.promise);
-    const { container } = render(<EventDetailScreen slug="ann-bo" photographer={PHOTOGRAPHER} onBack={vi.fn()} />);
+    const { container } = render(<EventDetailScreen slug="ann-bo" photographer={studioOne} onBack={vi.fn()} />);
     expect(screen.getByText('Loading…')).toBeInTheDocument();
     expect(container.querySelectorAll('.panel')).toHaveLength(0);
 
@@ -89,7 +89,7 @@ describe('loading', () => {
 
   it('shows only the error before the first load succeeds', async () => {
     serveEvents(new Error('Event not found'));
-    const { container } = render(<EventDetailScreen slug="gone" photographer={PHOTOGRAPHER} onBack={vi.fn()} />);
+    const { container } = render(<EventDetailScreen slug="gone" photographer={studioOne} onBack={vi.fn()} />);
     await waitFor(() => expect(errorAlert(container)).toHaveTextContent('Event not found'));
     expect(fakes.toast.error).toHaveBeenCalledWith('Event not found');
     expect(screen.queryByText('Loading…')).not.toBeInTheDocument();
@@ -101,7 +101,7 @@ describe('loading', () => {
     const second = deferred();
     fakes.api.getEvent.mockImplementationOnce(() => second.promise);
 
-    rerender(<EventDetailScreen slug="cleo" photographer={PHOTOGRAPHER} onBack={vi.fn()} />);
+    rerender(<EventDetailScreen slug="cleo" photographer={studioOne} onBack={vi.fn()} />);
     expect(fakes.api.getEvent).toHaveBeenLastCalledWith('cleo');
     expect(screen.getByRole('heading', { name: /Ann & Bo/ })).toBeInTheDocument();
     expect(screen.getByText('http://127.0.0.1:3000/studio-one/gallery/cleo')).toBeInTheDocument();
@@ -253,7 +253,7 @@ describe('report downloads', () => {
 describe('editing the details', () => {
   it('keeps typed values over Cancel and replaces them with the service values after a save', async () => {
     serveEvents(eventOf(), eventOf({ title: 'Ann & Bo (final)', suggestedDeliveryCount: 90 }));
-    render(<EventDetailScreen slug="ann-bo" photographer={PHOTOGRAPHER} onBack={vi.fn()} />);
+    render(<EventDetailScreen slug="ann-bo" photographer={studioOne} onBack={vi.fn()} />);
     await screen.findByRole('heading', { name: /Ann & Bo/ });
     const user = userEvent.setup();
 
@@ -304,7 +304,7 @@ describe('editing the details', () => {
   it('a load replaces the values while the form is open', async () => {
     serveEvents(eventOf(), eventOf({ clientName: 'From service' }));
     fakes.pickBannerImage.mockImplementationOnce(async () => '/pics/c.jpg');
-    render(<EventDetailScreen slug="ann-bo" photographer={PHOTOGRAPHER} onBack={vi.fn()} />);
+    render(<EventDetailScreen slug="ann-bo" photographer={studioOne} onBack={vi.fn()} />);
     await screen.findByRole('heading', { name: /Ann & Bo/ });
     const user = userEvent.setup();
     await user.click(button('Edit details'));
@@ -473,7 +473,7 @@ describe('notices', () => {
     vi.useFakeTimers();
     vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText: async () => undefined } });
     serveEvents(eventOf());
-    const { container } = render(<EventDetailScreen slug="ann-bo" photographer={PHOTOGRAPHER} onBack={vi.fn()} />);
+    const { container } = render(<EventDetailScreen slug="ann-bo" photographer={studioOne} onBack={vi.fn()} />);
     await act(async () => {});
 
     await act(async () => fireEvent.click(button('Copy link')));

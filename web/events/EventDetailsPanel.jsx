@@ -1,4 +1,4 @@
-import Field from './Field.jsx';
+import Field from '../shell/Field.jsx';
 
 // Title, client, count, password and cover of a new event. `form` holds the texts as typed,
 // `onField(name, text)` writes one of them.

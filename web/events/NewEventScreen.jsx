@@ -7,7 +7,7 @@ import ProgressPanel from './ProgressPanel.jsx';
 import { messageOrPlain } from '../services/failureText.js';
 import { runNewEventFlow } from './newEventFlow.js';
 import {
-  PHASES,
+  phases,
   folderInUseText,
   isBusy,
   newEventBody,
@@ -17,7 +17,7 @@ import {
 } from './newEventRules.js';
 import { claimFolder, useRunOn } from './runningFlows.js';
 
-const EMPTY_PROGRESS = { done: 0, total: 0, album: '' };
+const emptyProgress = { done: 0, total: 0, album: '' };
 
 export default function NewEventScreen({ meInfo, onDone, onCancel }) {
   const [form, setForm] = useState(() => ({
@@ -31,8 +31,8 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
   const [folder, setFolder] = useState('');
   const [scan, setScan] = useState(null);
   const [error, setError] = useState('');
-  const [phase, setPhase] = useState(PHASES.idle);
-  const [progress, setProgress] = useState(EMPTY_PROGRESS);
+  const [phase, setPhase] = useState(phases.idle);
+  const [progress, setProgress] = useState(emptyProgress);
 
   const [alertShown, setAlertShown] = useState(0);
 
@@ -123,7 +123,7 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
       setError(problem);
       return;
     }
-    const claim = claimFolder(folder, owner.current, { phase: PHASES.idle, progress: EMPTY_PROGRESS });
+    const claim = claimFolder(folder, owner.current, { phase: phases.idle, progress: emptyProgress });
     if (!claim) {
       setError(folderInUseText);
       return;

@@ -12,10 +12,9 @@ import {
 } from '../services/index.js';
 import { flowText, plainString } from '../services/failureText.js';
 import { onceQuietly, quietly } from '../services/quietly.js';
-import { PHASES, compressionPresets, debugLine, existingEventQuestion } from './newEventRules.js';
+import { coverFile, phases, compressionPresets, debugLine, existingEventQuestion } from './newEventRules.js';
 
-export const COVER_FILE = 'cover.webp';
-const UPLOAD_LOG_EVERY = 25;
+const uploadLogEvery = 25;
 
 // Milestone logger for one originals folder: the debug log is never awaited, so logging
 // cannot slow the flow or fail it.
@@ -58,7 +57,7 @@ export async function runNewEventFlow(run, hooks) {
       log('event created');
     }
 
-    hooks.setPhase(PHASES.compress);
+    hooks.setPhase(phases.compress);
     const release = onceQuietly(await onCompressProgress((payload) => hooks.setProgress(payload)));
     hooks.holdListener(release);
     let compressed;
@@ -82,21 +81,21 @@ export async function runNewEventFlow(run, hooks) {
       }
     }
 
-    hooks.setPhase(PHASES.upload);
+    hooks.setPhase(phases.upload);
     hooks.setProgress({ done: 0, total: files.length, album: '' });
     await uploadTempFiles(folder, files, slug, {
       onProgress: (progress) => {
         hooks.setProgress(progress);
-        if (progress.done % UPLOAD_LOG_EVERY === 0) log(`uploaded ${progress.done}/${progress.total}`);
+        if (progress.done % uploadLogEvery === 0) log(`uploaded ${progress.done}/${progress.total}`);
       },
     });
     log('upload complete');
 
-    hooks.setPhase(PHASES.finalize);
+    hooks.setPhase(phases.finalize);
     await api.finalize(slug);
     if (coverMade) {
       try {
-        await api.updateEvent(slug, { coverImage: COVER_FILE });
+        await api.updateEvent(slug, { coverImage: coverFile });
         log('cover set');
       } catch (failure) {
         log(`cover set failed: ${plainString(failure)}`);
@@ -109,10 +108,10 @@ export async function runNewEventFlow(run, hooks) {
     log(`ERROR: ${text}`);
     hooks.showError(text);
     toast.error(text);
-    hooks.setPhase(PHASES.idle);
+    hooks.setPhase(phases.idle);
     return false;
   }
-  hooks.setPhase(PHASES.done);
+  hooks.setPhase(phases.done);
   hooks.onDone(slug);
   return true;
 }

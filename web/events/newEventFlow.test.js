@@ -7,12 +7,12 @@ import { compressionPresets, newEventBody } from './newEventRules.js';
 vi.mock('../services/index.js', async (original) => (await import('../test/serviceDoubles.js')).serviceDoubles(original));
 
 const fakes = services;
-const FOLDER = '/shoots/ann-bo';
+const shootFolder = '/shoots/ann-bo';
 
 function makeRun(over = {}) {
   const slug = over.slug ?? 'ann-bo';
   return {
-    folder: FOLDER,
+    folder: shootFolder,
     slug,
     coverPath: '',
     body: newEventBody({ title: 'Ann & Bo', clientName: 'Ann', password: 'pw2345', suggestedDeliveryCount: 500, slug, mode: 'selection' }),
@@ -66,15 +66,15 @@ describe('a full run', () => {
       ['createEvent', run.body],
       ['phase', 'compress'],
       ['listen'],
-      ['compressEvent', FOLDER, compressionPresets],
+      ['compressEvent', shootFolder, compressionPresets],
       ['unlisten'],
-      ['compressCover', FOLDER, '/pics/cover.jpg'],
+      ['compressCover', shootFolder, '/pics/cover.jpg'],
       ['phase', 'upload'],
-      ['uploadTempFiles', FOLDER, ['A/p_thumb.webp', 'A/p_view.webp', '_dims.json', 'cover.webp'], 'ann-bo'],
+      ['uploadTempFiles', shootFolder, ['A/p_thumb.webp', 'A/p_view.webp', '_dims.json', 'cover.webp'], 'ann-bo'],
       ['phase', 'finalize'],
       ['finalize', 'ann-bo'],
       ['updateEvent', 'ann-bo', { coverImage: 'cover.webp' }],
-      ['deleteTemp', FOLDER],
+      ['deleteTemp', shootFolder],
       ['phase', 'done'],
       ['onDone', 'ann-bo'],
     ]);
@@ -88,7 +88,7 @@ describe('a full run', () => {
       'cover set',
       'finalized + temp deleted',
     ]);
-    for (const [folder] of fakes.debugLog.mock.calls) expect(folder).toBe(FOLDER);
+    for (const [folder] of fakes.debugLog.mock.calls) expect(folder).toBe(shootFolder);
     expect(console.log).toHaveBeenCalledWith('[brn]', 'event created');
     expect(fakes.toast.error).not.toHaveBeenCalled();
     expect(hooks.errors).toEqual([]);
@@ -225,7 +225,7 @@ describe('the cover steps never fail the flow', () => {
 
     const logged = fakes.loggedTexts();
     expect(logged.slice(-2)).toEqual(['cover set failed: Error: Invalid cover', 'finalized + temp deleted']);
-    expect(fakes.deleteTemp).toHaveBeenCalledWith(FOLDER);
+    expect(fakes.deleteTemp).toHaveBeenCalledWith(shootFolder);
     expect(hooks.onDone).toHaveBeenCalled();
     expect(fakes.toast.error).not.toHaveBeenCalled();
   });

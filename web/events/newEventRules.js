@@ -1,11 +1,14 @@
 // Pure rules of the New Event screen: limits, checks, texts. No service calls here.
 
-export const DEFAULT_PHOTO_LIMIT = 1000;
+export const defaultPhotoLimit = 1000;
+
+// The cover's name in the temp folder, as the host's cover commands write it.
+export const coverFile = 'cover.webp';
 
 // Sizes and qualities handed to the host's compression job.
 export const compressionPresets = Object.freeze({ thumbW: 400, thumbQ: 74, viewW: 1400, viewQ: 83 });
 
-export const PHASES = Object.freeze({
+export const phases = Object.freeze({
   idle: 'idle',
   compress: 'compress',
   upload: 'upload',
@@ -15,11 +18,11 @@ export const PHASES = Object.freeze({
 
 export function photoLimit(meInfo) {
   const limit = meInfo && meInfo.maxPhotosPerEvent;
-  return limit ? limit : DEFAULT_PHOTO_LIMIT;
+  return limit ? limit : defaultPhotoLimit;
 }
 
 export function isBusy(phase) {
-  return phase !== PHASES.idle && phase !== PHASES.done;
+  return phase !== phases.idle && phase !== phases.done;
 }
 
 export function progressPercent(progress) {
@@ -30,8 +33,8 @@ export function progressPercent(progress) {
 }
 
 export function progressHeading(phase) {
-  if (phase === PHASES.compress) return 'Preparing (compressing to WebP)…';
-  if (phase === PHASES.upload) return 'Uploading to server…';
+  if (phase === phases.compress) return 'Preparing (compressing to WebP)…';
+  if (phase === phases.upload) return 'Uploading to server…';
   return 'Finishing…';
 }
 

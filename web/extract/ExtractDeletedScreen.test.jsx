@@ -8,11 +8,11 @@ vi.mock('../services/index.js', async (original) => (await import('../test/servi
 
 import ExtractDeletedScreen from './ExtractDeletedScreen.jsx';
 
-const ENTRIES = [
+const reportEntries = [
   { album: 'Ceremony', path: 'Ceremony/IMG_1.jpg', filename: 'IMG_1.jpg' },
   { album: 'Party', path: 'Party/IMG_2.jpg', filename: 'IMG_2.jpg' },
 ];
-const PREVIEW = { plan: [{ album: 'Ceremony', count: 1 }, { album: 'Party', count: 1 }], total_found: 2, missing: [] };
+const twoAlbumPreview = { plan: [{ album: 'Ceremony', count: 1 }, { album: 'Party', count: 1 }], total_found: 2, missing: [] };
 
 const click = async (name) => {
   await act(async () => {
@@ -20,7 +20,7 @@ const click = async (name) => {
   });
 };
 
-async function chooseFolderAndReport({ folder = '/shoot', report = '/r/report.csv', entries = ENTRIES } = {}) {
+async function chooseFolderAndReport({ folder = '/shoot', report = '/r/report.csv', entries = reportEntries } = {}) {
   services.pickFolder.mockResolvedValueOnce(folder);
   services.pickReportCsv.mockResolvedValueOnce(report);
   services.parseReport.mockResolvedValueOnce(entries);
@@ -41,9 +41,9 @@ describe('ExtractDeletedScreen', () => {
     expect(services.pickFolder).toHaveBeenCalledWith('Select the original event folder');
     expect(screen.getByText('2 deleted files listed in report.')).toBeInTheDocument();
 
-    services.previewMove.mockResolvedValueOnce(PREVIEW);
+    services.previewMove.mockResolvedValueOnce(twoAlbumPreview);
     await click('Preview matches');
-    expect(services.previewMove).toHaveBeenCalledWith('/shoot', ENTRIES);
+    expect(services.previewMove).toHaveBeenCalledWith('/shoot', reportEntries);
     expect(screen.getByText('Ceremony · 1')).toBeInTheDocument();
     expect(screen.getByText('2 files found on disk')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Move 2 files' })).toBeEnabled();
@@ -78,7 +78,7 @@ describe('ExtractDeletedScreen', () => {
   it('a report chosen before the folder shows its count and waits for the folder', async () => {
     render(<ExtractDeletedScreen />);
     services.pickReportCsv.mockResolvedValueOnce('/r/report.csv');
-    services.parseReport.mockResolvedValueOnce(ENTRIES);
+    services.parseReport.mockResolvedValueOnce(reportEntries);
     await click(/Choose CSV/);
     expect(screen.getByText('2 deleted files listed in report.')).toBeInTheDocument();
     expect(screen.queryByText('3 · Preview & move')).toBeNull();
@@ -87,7 +87,7 @@ describe('ExtractDeletedScreen', () => {
   it('a new folder drops the preview and the result but keeps the entries', async () => {
     render(<ExtractDeletedScreen />);
     await chooseFolderAndReport();
-    services.previewMove.mockResolvedValueOnce(PREVIEW);
+    services.previewMove.mockResolvedValueOnce(twoAlbumPreview);
     await click('Preview matches');
     services.moveDeleted.mockResolvedValueOnce({ moved: 2, skipped: 0, errors: 0, dry_run: true, log_path: null });
     await click('Dry run');
@@ -114,13 +114,13 @@ describe('ExtractDeletedScreen', () => {
   it('dry run asks nothing; a declined move sends nothing and changes nothing', async () => {
     render(<ExtractDeletedScreen />);
     await chooseFolderAndReport();
-    services.previewMove.mockResolvedValueOnce(PREVIEW);
+    services.previewMove.mockResolvedValueOnce(twoAlbumPreview);
     await click('Preview matches');
 
     services.moveDeleted.mockResolvedValueOnce({ moved: 2, skipped: 0, errors: 0, dry_run: true, log_path: null });
     await click('Dry run');
     expect(window.confirm).not.toHaveBeenCalled();
-    expect(services.moveDeleted).toHaveBeenLastCalledWith('/shoot', ENTRIES, true);
+    expect(services.moveDeleted).toHaveBeenLastCalledWith('/shoot', reportEntries, true);
 
     window.confirm = vi.fn(() => false);
     await click('Move 2 files');
@@ -131,7 +131,7 @@ describe('ExtractDeletedScreen', () => {
   it('a second move keeps the first preview count; a failed preview keeps the earlier preview', async () => {
     render(<ExtractDeletedScreen />);
     await chooseFolderAndReport();
-    services.previewMove.mockResolvedValueOnce(PREVIEW);
+    services.previewMove.mockResolvedValueOnce(twoAlbumPreview);
     await click('Preview matches');
     services.moveDeleted
       .mockResolvedValueOnce({ moved: 2, skipped: 0, errors: 0, dry_run: false, log_path: '/shoot/move-log.txt' })
@@ -155,7 +155,7 @@ describe('ExtractDeletedScreen', () => {
     await click('Preview matches');
     expect(screen.getByRole('button', { name: 'Preview matches' })).toBeDisabled();
     expect(screen.getByRole('button', { name: /Choose folder/ })).toBeEnabled();
-    await act(async () => finish(PREVIEW));
+    await act(async () => finish(twoAlbumPreview));
     await waitFor(() => expect(screen.getByRole('button', { name: 'Preview matches' })).toBeEnabled());
   });
 
