@@ -88,6 +88,8 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
 
   useEffect(() => {
     currentSlug.current = slug;
+    // Loading begins by emptying the error text, also when the slug changes under a shown event.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     load();
   }, [slug, load]);
 

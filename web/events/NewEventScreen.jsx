@@ -39,13 +39,15 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
   const mounted = useRef(true);
   const alertRef = useRef(null);
   // Tells this screen's own runs apart from those of earlier screens.
-  const owner = useRef({});
+  const [owner] = useState(() => ({}));
   const listenerRelease = useRef(null);
   const flowRunning = useRef(false);
   const scanTicket = useRef(0);
   // A flow outlives renders and the screen itself; it reports to the newest callback.
   const latestOnDone = useRef(onDone);
-  latestOnDone.current = onDone;
+  useEffect(() => {
+    latestOnDone.current = onDone;
+  }, [onDone]);
 
   useEffect(() => {
     mounted.current = true;
@@ -63,7 +65,7 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
   }, [alertShown]);
 
   const run = useRunOn(folder);
-  const otherRun = run && run.owner !== owner.current ? run : null;
+  const otherRun = run && run.owner !== owner ? run : null;
 
   const limit = photoLimit(meInfo);
   const busy = isBusy(phase);
@@ -123,7 +125,7 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
       setError(problem);
       return;
     }
-    const claim = claimFolder(folder, owner.current, { phase: phases.idle, progress: emptyProgress });
+    const claim = claimFolder(folder, owner, { phase: phases.idle, progress: emptyProgress });
     if (!claim) {
       setError(folderInUseText);
       return;

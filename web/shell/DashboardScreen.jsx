@@ -32,6 +32,9 @@ export default function DashboardScreen({ meInfo, onNew, onOpen, onContact }) {
   }, []);
 
   useEffect(() => {
+    // Showing the dashboard is a load: it clears the error and raises the tick at once, so the
+    // banner fetches again.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     load();
   }, [load]);
 
