@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as services from '../services/index.js';
-import { resetServiceDoubles } from '../test/serviceDoubles.js';
+import { deferred, resetServiceDoubles } from '../test/serviceDoubles.js';
 import EventDetailScreen from './EventDetailScreen.jsx';
 
 vi.mock('../services/index.js', async (original) => (await import('../test/serviceDoubles.js')).serviceDoubles(original));
@@ -26,16 +26,6 @@ const eventOf = (over = {}) => ({
   coverImage: '',
   ...over,
 });
-
-function deferred() {
-  let resolve;
-  let reject;
-  const promise = new Promise((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 // Serves `events` in turn to the loads; the last one keeps being served.
 function serveEvents(...events) {

@@ -2,22 +2,12 @@ import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as services from '../services/index.js';
-import { resetServiceDoubles } from '../test/serviceDoubles.js';
+import { deferred, resetServiceDoubles } from '../test/serviceDoubles.js';
 import NewEventScreen from './NewEventScreen.jsx';
 
 vi.mock('../services/index.js', async (original) => (await import('../test/serviceDoubles.js')).serviceDoubles(original));
 
 const fakes = services;
-
-function deferred() {
-  let resolve;
-  let reject;
-  const promise = new Promise((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 const scanOf = (over = {}) => ({
   albums: [{ album: 'Ceremony', count: 2 }, { album: 'Party', count: 1 }],
