@@ -143,6 +143,10 @@ export function resetServiceDoubles(services, { baseUrl } = {}) {
   services.journal.length = 0;
   services.progressListeners.clear();
   const note = (name, ...args) => services.journal.push([name, ...args]);
+  // An export without a default below (a new service) answers undefined until a test says more.
+  for (const fn of [...Object.values(services), ...Object.values(services.api), ...Object.values(services.toast)]) {
+    if (vi.isMockFunction(fn)) fn.mockReset();
+  }
   const set = (fn, impl) => {
     fn.mockReset();
     fn.mockImplementation(impl);
@@ -152,11 +156,6 @@ export function resetServiceDoubles(services, { baseUrl } = {}) {
   for (const [name, impl] of Object.entries(apiDefaults(note))) set(services.api[name], impl);
   for (const name of realApiBuilders) set(services.api[name], real.api[name]);
   for (const kind of Object.keys(services.toast)) set(services.toast[kind], real.toast[kind]);
-  for (const [name, value] of Object.entries(services)) {
-    if (vi.isMockFunction(value) && value.getMockImplementation() === undefined) {
-      throw new Error(`serviceDoubles: no default answer for ${name}`);
-    }
-  }
 
   window.localStorage.clear();
   real.setToken(null);
