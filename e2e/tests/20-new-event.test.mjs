@@ -227,7 +227,10 @@ describe('New Event', { skip: !devServiceAvailable() && 'no local service in thi
     assert.ok(!before.some((u) => u.relpath === cutOff[0].metadata.relpath), 'the cut-off file is not filed yet');
     t.diagnostic(`stopped after ${cut.progress.line}: ${before.length} files filed, ${cutOff[0].metadata.relpath} cut off`);
 
-    // Sign in again (the restart ended every session); the same title resumes.
+    // Sign in again (the restart ended every session); the same title resumes. The failure's
+    // long toast spans the window's top, over "Sign out".
+    await ui.dismissToasts();
+    await app.driver.executeScript('window.scrollTo(0, 0)');
     await ui.click('Sign out');
     await ui.signIn();
     await ui.fillAndChooseFolder(title, originals, '60 photos across 1 album(s) · previous attempt found (will resume)');

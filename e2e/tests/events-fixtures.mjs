@@ -244,6 +244,11 @@ export function screenHelpers(app) {
       await helpers.click('📁 Choose folder…');
       await helpers.waitForText(summary);
     },
+    // Clicks every toast away, as a user does when one lies over the top bar.
+    async dismissToasts() {
+      for (const shown of await driver.findElements(By.css('.toast'))) await shown.click();
+      await driver.wait(async () => (await driver.findElements(By.css('.toast'))).length === 0, 5000, 'toasts gone');
+    },
     async signIn() {
       const email = await driver.wait(until.elementLocated(By.id('login-email')), 20000, 'sign-in screen');
       await email.sendKeys(EMAIL);

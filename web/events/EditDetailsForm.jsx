@@ -1,4 +1,4 @@
-import Field from './Field.jsx';
+import Field from '../shell/Field.jsx';
 
 // `values` holds the texts as typed; `onValue(name, text)` writes one of them.
 export default function EditDetailsForm({ values, onValue, coverSet, busy, onCover, onSave, onCancel }) {

@@ -17,25 +17,34 @@ import SharePanel from './SharePanel.jsx';
 import SubmissionPanel from './SubmissionPanel.jsx';
 import SubmittedPanel from './SubmittedPanel.jsx';
 import {
-  CONFIRMED_ACTIONS,
-  COVER_FILE,
-  NOTICE_MS,
+  confirmedActions,
+  coverFile,
+  noticeMs,
   detailsPatch,
   downloadBytes,
   editValuesFrom,
-  failureText,
   galleryLink,
   isSharing,
   reportFileName,
   shareText,
   whatsAppUrl,
 } from './eventDetailRules.js';
+import { messageOrPlain } from '../services/failureText.js';
+import { quietly } from '../services/quietly.js';
 
-function ignoreFailure(call) {
+// The changes that ask first, each naming its call.
+const confirmedChanges = {
+  reopen: { ...confirmedActions.reopen, run: (slug) => api.reopen(slug) },
+  toSharing: { ...confirmedActions.toSharing, run: (slug) => api.convertToSharing(slug) },
+  toSelection: { ...confirmedActions.toSelection, run: (slug) => api.convertToSelection(slug) },
+};
+
+// True only when the photographer chose the action's OK button; a failing dialog asks nothing.
+async function confirmed(action) {
   try {
-    Promise.resolve(call()).catch(() => {});
+    return (await confirmAction(action.question, { title: action.title, okLabel: action.okLabel })) === true;
   } catch {
-    // nothing to show for it
+    return false;
   }
 }
 
@@ -71,7 +80,7 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
       setEvent(loaded);
       setEditValues(values);
     } catch (failure) {
-      const text = failureText(failure);
+      const text = messageOrPlain(failure);
       setError(text);
       toast.error(text);
     }
@@ -79,6 +88,8 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
 
   useEffect(() => {
     currentSlug.current = slug;
+    // Loading begins by emptying the error text, also when the slug changes under a shown event.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     load();
   }, [slug, load]);
 
@@ -88,12 +99,12 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
     const timer = setTimeout(() => {
       noticeTimers.current.delete(timer);
       setNotice('');
-    }, NOTICE_MS);
+    }, noticeMs);
     noticeTimers.current.add(timer);
   };
 
   const report = (failure) => {
-    const text = failureText(failure);
+    const text = messageOrPlain(failure);
     setError(text);
     toast.error(text);
   };
@@ -110,7 +121,7 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
   };
 
   const shareOnWhatsApp = () => {
-    ignoreFailure(() => openExternal(whatsAppUrl(shareText(event, link))));
+    quietly(() => openExternal(whatsAppUrl(shareText(event, link))));
   };
 
   const downloadReport = async (ext) => {
@@ -150,47 +161,42 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
     let baseFolder = null;
     try {
       baseFolder = await compressCoverTemp(chosen);
-      await uploadTempFiles(baseFolder, [COVER_FILE], slug);
-      await api.updateEvent(slug, { coverImage: COVER_FILE });
+      await uploadTempFiles(baseFolder, [coverFile], slug);
+      await api.updateEvent(slug, { coverImage: coverFile });
       notify('Cover updated.');
       load();
     } catch (failure) {
       report(failure);
     } finally {
       // Only the temp folder inside goes; the empty base folder stays behind.
-      if (baseFolder) ignoreFailure(() => deleteTemp(baseFolder));
+      if (baseFolder) quietly(() => deleteTemp(baseFolder));
       setBusyText('');
     }
   };
 
-  const runConfirmed = async (key) => {
-    const action = CONFIRMED_ACTIONS[key];
-    let confirmed = false;
+  // Reopening and the two conversions: asked first, then busy until the call has ended.
+  const runConfirmedChange = async (change) => {
+    if (!(await confirmed(change))) return;
+    setBusyText(change.busy);
     try {
-      confirmed = await confirmAction(action.question, { title: action.title, okLabel: action.okLabel });
-    } catch {
-      confirmed = false;
-    }
-    if (confirmed !== true) return;
-    if (action.leavesScreen) {
-      try {
-        await api[action.call](slug);
-        // Leaving is only meaningful while this screen is still the one shown.
-        if (mounted.current) onBack();
-      } catch (failure) {
-        report(failure);
-      }
-      return;
-    }
-    setBusyText(action.busy);
-    try {
-      await api[action.call](slug);
-      notify(action.notice);
+      await change.run(slug);
+      notify(change.notice);
       load();
     } catch (failure) {
       report(failure);
     } finally {
       setBusyText('');
+    }
+  };
+
+  const deleteEvent = async () => {
+    if (!(await confirmed(confirmedActions.remove))) return;
+    try {
+      await api.deleteEvent(slug);
+      // Leaving is only meaningful while this screen is still the one shown.
+      if (mounted.current) onBack();
+    } catch (failure) {
+      report(failure);
     }
   };
 
@@ -220,7 +226,7 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
       <SharePanel event={event} link={link} onCopy={copyLink} onShare={shareOnWhatsApp} />
       {event.hasReport === true && !sharing && <SubmissionPanel event={event} onDownload={downloadReport} />}
       {event.status === 'submitted' && !sharing && (
-        <SubmittedPanel busy={busy} onReopen={() => runConfirmed('reopen')} onToSharing={() => runConfirmed('toSharing')} />
+        <SubmittedPanel busy={busy} onReopen={() => runConfirmedChange(confirmedChanges.reopen)} onToSharing={() => runConfirmedChange(confirmedChanges.toSharing)} />
       )}
       <ManagePanel
         event={event}
@@ -232,9 +238,9 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
         onSave={saveDetails}
         onCancelEdit={() => setEditing(false)}
         onCover={changeCover}
-        onToSharing={() => runConfirmed('toSharing')}
-        onToSelection={() => runConfirmed('toSelection')}
-        onDelete={() => runConfirmed('remove')}
+        onToSharing={() => runConfirmedChange(confirmedChanges.toSharing)}
+        onToSelection={() => runConfirmedChange(confirmedChanges.toSelection)}
+        onDelete={deleteEvent}
       />
     </div>
   );

@@ -2,12 +2,13 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as services from '../services/index.js';
+import { deferred, resetServiceDoubles } from '../test/serviceDoubles.js';
 import EventDetailScreen from './EventDetailScreen.jsx';
 
-vi.mock('../services/index.js', async () => (await import('./testServices.js')).createServiceFakes());
+vi.mock('../services/index.js', async (original) => (await import('../test/serviceDoubles.js')).serviceDoubles(original));
 
 const fakes = services;
-const PHOTOGRAPHER = { studioName: 'Studio', slug: 'studio-one', maxEvents: 5, maxPhotosPerEvent: 100 };
+const studioOne = { studioName: 'Studio', slug: 'studio-one', maxEvents: 5, maxPhotosPerEvent: 100 };
 
 const eventOf = (over = {}) => ({
   eventSlug: 'ann-bo',
@@ -26,16 +27,6 @@ const eventOf = (over = {}) => ({
   ...over,
 });
 
-function deferred() {
-  let resolve;
-  let reject;
-  const promise = new Promise((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
-
 // Serves `events` in turn to the loads; the last one keeps being served.
 function serveEvents(...events) {
   fakes.api.getEvent.mockImplementation(async (slug) => {
@@ -49,7 +40,7 @@ function serveEvents(...events) {
 async function renderLoaded(event = eventOf(), props = {}) {
   serveEvents(event);
   const onBack = vi.fn();
-  const utils = render(<EventDetailScreen slug="ann-bo" photographer={PHOTOGRAPHER} onBack={onBack} {...props} />);
+  const utils = render(<EventDetailScreen slug="ann-bo" photographer={studioOne} onBack={onBack} {...props} />);
   await screen.findByRole('heading', { name: new RegExp(event.title.replace(/[&]/g, '\\&')) });
   return { ...utils, onBack, user: userEvent.setup() };
 }
@@ -62,7 +53,7 @@ const panel = (heading) => screen.queryByRole('heading', { name: heading })?.clo
 const loads = () => fakes.journal.filter(([n]) => n === 'getEvent').length;
 
 beforeEach(() => {
-  fakes.reset();
+  resetServiceDoubles(fakes);
 });
 afterEach(() => {
   vi.useRealTimers();
@@ -74,7 +65,7 @@ describe('loading', () => {
   it('shows "Loading…" and then the event with its gallery link', async () => {
     const pending = deferred();
     fakes.api.getEvent.mockImplementationOnce(() => pending.promise);
-    const { container } = render(<EventDetailScreen slug="ann-bo" photographer={PHOTOGRAPHER} onBack={vi.fn()} />);
+    const { container } = render(<EventDetailScreen slug="ann-bo" photographer={studioOne} onBack={vi.fn()} />);
     expect(screen.getByText('Loading…')).toBeInTheDocument();
     expect(container.querySelectorAll('.panel')).toHaveLength(0);
 
@@ -88,7 +79,7 @@ describe('loading', () => {
 
   it('shows only the error before the first load succeeds', async () => {
     serveEvents(new Error('Event not found'));
-    const { container } = render(<EventDetailScreen slug="gone" photographer={PHOTOGRAPHER} onBack={vi.fn()} />);
+    const { container } = render(<EventDetailScreen slug="gone" photographer={studioOne} onBack={vi.fn()} />);
     await waitFor(() => expect(errorAlert(container)).toHaveTextContent('Event not found'));
     expect(fakes.toast.error).toHaveBeenCalledWith('Event not found');
     expect(screen.queryByText('Loading…')).not.toBeInTheDocument();
@@ -100,7 +91,7 @@ describe('loading', () => {
     const second = deferred();
     fakes.api.getEvent.mockImplementationOnce(() => second.promise);
 
-    rerender(<EventDetailScreen slug="cleo" photographer={PHOTOGRAPHER} onBack={vi.fn()} />);
+    rerender(<EventDetailScreen slug="cleo" photographer={studioOne} onBack={vi.fn()} />);
     expect(fakes.api.getEvent).toHaveBeenLastCalledWith('cleo');
     expect(screen.getByRole('heading', { name: /Ann & Bo/ })).toBeInTheDocument();
     expect(screen.getByText('http://127.0.0.1:3000/studio-one/gallery/cleo')).toBeInTheDocument();
@@ -203,6 +194,7 @@ describe('report downloads', () => {
     ['PDF', 'pdf'],
   ])('Download %s saves the bytes under the default name', async (label, ext) => {
     const fetchMock = stubFetch(200, [0x61, 0x62]);
+    fakes.setToken('tok');
     fakes.saveBytesAs.mockImplementationOnce(async () => `/home/u/ann-bo-deletion-report.${ext}`);
     const { user, container } = await renderLoaded(eventOf({ hasReport: true }));
     await user.click(button(`Download ${label}`));
@@ -251,7 +243,7 @@ describe('report downloads', () => {
 describe('editing the details', () => {
   it('keeps typed values over Cancel and replaces them with the service values after a save', async () => {
     serveEvents(eventOf(), eventOf({ title: 'Ann & Bo (final)', suggestedDeliveryCount: 90 }));
-    render(<EventDetailScreen slug="ann-bo" photographer={PHOTOGRAPHER} onBack={vi.fn()} />);
+    render(<EventDetailScreen slug="ann-bo" photographer={studioOne} onBack={vi.fn()} />);
     await screen.findByRole('heading', { name: /Ann & Bo/ });
     const user = userEvent.setup();
 
@@ -302,7 +294,7 @@ describe('editing the details', () => {
   it('a load replaces the values while the form is open', async () => {
     serveEvents(eventOf(), eventOf({ clientName: 'From service' }));
     fakes.pickBannerImage.mockImplementationOnce(async () => '/pics/c.jpg');
-    render(<EventDetailScreen slug="ann-bo" photographer={PHOTOGRAPHER} onBack={vi.fn()} />);
+    render(<EventDetailScreen slug="ann-bo" photographer={studioOne} onBack={vi.fn()} />);
     await screen.findByRole('heading', { name: /Ann & Bo/ });
     const user = userEvent.setup();
     await user.click(button('Edit details'));
@@ -471,7 +463,7 @@ describe('notices', () => {
     vi.useFakeTimers();
     vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText: async () => undefined } });
     serveEvents(eventOf());
-    const { container } = render(<EventDetailScreen slug="ann-bo" photographer={PHOTOGRAPHER} onBack={vi.fn()} />);
+    const { container } = render(<EventDetailScreen slug="ann-bo" photographer={studioOne} onBack={vi.fn()} />);
     await act(async () => {});
 
     await act(async () => fireEvent.click(button('Copy link')));

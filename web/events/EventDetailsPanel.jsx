@@ -1,7 +1,7 @@
-import Field from './Field.jsx';
+import Field from '../shell/Field.jsx';
 
-// Title, client, count, password and cover of a new event. `form` holds the values,
-// `onField(name, value)` writes one of them.
+// Title, client, count, password and cover of a new event. `form` holds the texts as typed,
+// `onField(name, text)` writes one of them.
 export default function EventDetailsPanel({ form, onField, onGenerate, coverPath, onChooseCover, onClearCover, disabled }) {
   return (
     <div className="panel">
@@ -39,7 +39,7 @@ export default function EventDetailsPanel({ form, onField, onGenerate, coverPath
               className="input"
               type="number"
               value={form.suggestedCount}
-              onChange={(e) => onField('suggestedCount', Number(e.target.value))}
+              onChange={(e) => onField('suggestedCount', e.target.value)}
               disabled={disabled}
             />
           )}

@@ -1,4 +1,4 @@
-const NOTES = {
+const notes = {
   selection: 'The client reviews photos and marks ones to delete, then submits their selection.',
   sharing: 'The client can only browse and view the photos — no deletion or selection.',
 };
@@ -24,7 +24,7 @@ export default function GalleryTypePanel({ mode, onChange, disabled }) {
         <Choice value="selection" mode={mode} label="Selection" sub="client culls photos" onChange={onChange} disabled={disabled} />
         <Choice value="sharing" mode={mode} label="Sharing" sub="view-only gallery" onChange={onChange} disabled={disabled} />
       </div>
-      <p className="muted small">{NOTES[mode] ?? NOTES.selection}</p>
+      <p className="muted small">{notes[mode] ?? notes.selection}</p>
     </div>
   );
 }

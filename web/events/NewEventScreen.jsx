@@ -4,40 +4,50 @@ import EventDetailsPanel from './EventDetailsPanel.jsx';
 import GalleryTypePanel from './GalleryTypePanel.jsx';
 import OriginalsFolderPanel from './OriginalsFolderPanel.jsx';
 import ProgressPanel from './ProgressPanel.jsx';
+import { messageOrPlain } from '../services/failureText.js';
 import { runNewEventFlow } from './newEventFlow.js';
 import {
-  PHASES,
+  phases,
+  folderInUseText,
   isBusy,
   newEventBody,
   photoLimit,
   scanProblem,
   startProblem,
 } from './newEventRules.js';
+import { claimFolder, useRunOn } from './runningFlows.js';
 
-const EMPTY_PROGRESS = { done: 0, total: 0, album: '' };
+const emptyProgress = { done: 0, total: 0, album: '' };
 
 export default function NewEventScreen({ meInfo, onDone, onCancel }) {
   const [form, setForm] = useState(() => ({
     title: '',
     clientName: '',
     password: generatePassword(),
-    suggestedCount: 500,
+    suggestedCount: '500',
   }));
   const [mode, setMode] = useState('selection');
   const [coverPath, setCoverPath] = useState('');
   const [folder, setFolder] = useState('');
   const [scan, setScan] = useState(null);
   const [error, setError] = useState('');
-  const [phase, setPhase] = useState(PHASES.idle);
-  const [progress, setProgress] = useState(EMPTY_PROGRESS);
+  const [phase, setPhase] = useState(phases.idle);
+  const [progress, setProgress] = useState(emptyProgress);
+
+  const [alertShown, setAlertShown] = useState(0);
 
   const mounted = useRef(true);
+  const alertRef = useRef(null);
+  // Tells this screen's own runs apart from those of earlier screens.
+  const [owner] = useState(() => ({}));
   const listenerRelease = useRef(null);
   const flowRunning = useRef(false);
   const scanTicket = useRef(0);
   // A flow outlives renders and the screen itself; it reports to the newest callback.
   const latestOnDone = useRef(onDone);
-  latestOnDone.current = onDone;
+  useEffect(() => {
+    latestOnDone.current = onDone;
+  }, [onDone]);
 
   useEffect(() => {
     mounted.current = true;
@@ -48,6 +58,14 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
       if (release) release();
     };
   }, []);
+
+  // A failed flow's alert sits at the top of a long page: bring it into view.
+  useEffect(() => {
+    if (alertShown) alertRef.current?.scrollIntoView({ block: 'nearest' });
+  }, [alertShown]);
+
+  const run = useRunOn(folder);
+  const otherRun = run && run.owner !== owner ? run : null;
 
   const limit = photoLimit(meInfo);
   const busy = isBusy(phase);
@@ -84,7 +102,7 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
   };
 
   const showFailure = (failure) => {
-    const text = typeof failure === 'string' ? failure : failure?.message || String(failure);
+    const text = messageOrPlain(failure);
     if (mounted.current) setError(text);
     toast.error(text);
   };
@@ -107,12 +125,18 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
       setError(problem);
       return;
     }
+    const claim = claimFolder(folder, owner, { phase: phases.idle, progress: emptyProgress });
+    if (!claim) {
+      setError(folderInUseText);
+      return;
+    }
     flowRunning.current = true;
     const slug = slugify(form.title);
-    const run = {
+    const frozen = {
       folder,
       slug,
       coverPath,
+      resumes: Boolean(scan.has_temp),
       body: newEventBody({
         title: form.title,
         clientName: form.clientName,
@@ -126,9 +150,19 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
       if (mounted.current) fn(value);
     };
     const hooks = {
-      setPhase: whileShown(setPhase),
-      setProgress: whileShown(setProgress),
-      showError: whileShown(setError),
+      setPhase: (value) => {
+        claim.report({ phase: value });
+        whileShown(setPhase)(value);
+      },
+      setProgress: (value) => {
+        claim.report({ progress: value });
+        whileShown(setProgress)(value);
+      },
+      showError: whileShown((text) => {
+        setError(text);
+        setAlertShown((shown) => shown + 1);
+      }),
+      confirmExisting: (question) => window.confirm(question),
       holdListener: (release) => {
         if (release && !mounted.current) {
           release();
@@ -138,12 +172,13 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
       },
       onDone: (slug) => latestOnDone.current?.(slug),
     };
-    runNewEventFlow(run, hooks).finally(() => {
+    runNewEventFlow(frozen, hooks).finally(() => {
+      claim.release();
       flowRunning.current = false;
     });
   };
 
-  const startDisabled = busy || !scan || scan.total === 0;
+  const startDisabled = busy || !scan || scan.total === 0 || Boolean(otherRun);
 
   return (
     <div className="body">
@@ -153,7 +188,11 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
           ← Back
         </button>
       </div>
-      {error && <div className="alert alert--err">{error}</div>}
+      {error && (
+        <div className="alert alert--err" ref={alertRef}>
+          {error}
+        </div>
+      )}
       <GalleryTypePanel mode={mode} onChange={setMode} disabled={busy} />
       <EventDetailsPanel
         form={form}
@@ -166,6 +205,8 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
       />
       <OriginalsFolderPanel folder={folder} scan={scan} onChoose={chooseFolder} disabled={busy} />
       {busy && <ProgressPanel phase={phase} progress={progress} />}
+      {otherRun && <div className="alert">{folderInUseText}</div>}
+      {otherRun && isBusy(otherRun.phase) && <ProgressPanel phase={otherRun.phase} progress={otherRun.progress} />}
       <div className="row">
         <button type="button" className="btn btn--green" onClick={start} disabled={startDisabled}>
           {scan && scan.has_temp ? 'Resume upload' : 'Start upload'}

@@ -2,21 +2,12 @@ import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as services from '../services/index.js';
+import { deferred, resetServiceDoubles } from '../test/serviceDoubles.js';
 import NewEventScreen from './NewEventScreen.jsx';
 
-vi.mock('../services/index.js', async () => (await import('./testServices.js')).createServiceFakes());
+vi.mock('../services/index.js', async (original) => (await import('../test/serviceDoubles.js')).serviceDoubles(original));
 
 const fakes = services;
-
-function deferred() {
-  let resolve;
-  let reject;
-  const promise = new Promise((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 const scanOf = (over = {}) => ({
   albums: [{ album: 'Ceremony', count: 2 }, { album: 'Party', count: 1 }],
@@ -51,7 +42,7 @@ const startButton = () => screen.getByRole('button', { name: /^(Start|Resume) up
 const alertBox = (container) => container.querySelector('.alert.alert--err');
 
 beforeEach(() => {
-  fakes.reset();
+  resetServiceDoubles(fakes);
   vi.spyOn(console, 'log').mockImplementation(() => {});
 });
 afterEach(() => {
@@ -99,10 +90,22 @@ describe('the form', () => {
     expect(screen.getByText('Optional — shown on the gallery header.')).toBeInTheDocument();
   });
 
-  it('an emptied count input gives 0', async () => {
+  it.each([
+    ['an emptied count gives 0', '', null, 0],
+    ['a count typed anew keeps its digits', '3', 3, 3],
+    ['a longer count', '1200', 1200, 1200],
+  ])('%s', async (_name, typed, shown, sent) => {
     const { user } = renderScreen();
-    await user.clear(screen.getByLabelText('Suggested count'));
-    expect(screen.getByLabelText('Suggested count')).toHaveValue(0);
+    const count = screen.getByLabelText('Suggested count');
+    await user.clear(count);
+    expect(count).toHaveValue(null); // the input stays empty while editing, not "0"
+    if (typed) await user.type(count, typed);
+    expect(count).toHaveValue(shown);
+    await chooseFolder(user, '/shoots/a', scanOf());
+    await user.type(screen.getByLabelText('Event title *'), 'Ann');
+    await user.click(startButton());
+    await waitFor(() => expect(fakes.api.createEvent).toHaveBeenCalledTimes(1));
+    expect(fakes.api.createEvent.mock.calls[0][0].suggestedDeliveryCount).toBe(sent);
   });
 });
 
@@ -367,5 +370,116 @@ describe('leaving the screen', () => {
     await user.click(screen.getByRole('button', { name: '← Back' }));
     expect(onCancel).toHaveBeenCalledTimes(1);
     expect(onCancel).toHaveBeenCalledWith();
+  });
+});
+
+describe('one job per folder', () => {
+  it('a new screen on the folder of a running flow shows its progress and refuses a second start', async () => {
+    const compression = deferred();
+    fakes.compressEvent.mockImplementationOnce(() => compression.promise);
+    const first = renderScreen();
+    await chooseFolder(first.user, '/shoots/a', scanOf());
+    await first.user.type(screen.getByLabelText('Event title *'), 'Ann');
+    await first.user.click(startButton());
+    await screen.findByText('Preparing (compressing to WebP)…');
+    first.unmount();
+
+    const second = renderScreen();
+    await chooseFolder(second.user, '/shoots/a', scanOf({ has_temp: true }));
+    const line = 'This folder is still being uploaded from an earlier start. Start again once that upload has finished.';
+    expect(screen.getByText(line)).toHaveClass('alert');
+    expect(startButton()).toBeDisabled();
+    expect(screen.getByText('Preparing (compressing to WebP)…')).toBeInTheDocument();
+    act(() => fakes.emitProgress({ done: 1, total: 3, album: 'Party' }));
+    // The departed screen removed its listener, and the new one does not listen to another job.
+    expect(screen.queryByText('1 / 3 · Party · 33%')).toBeNull();
+    await act(async () => compression.resolve({ relpaths: ['A/a_thumb.webp', 'A/a_view.webp', '_dims.json'], total: 1 }));
+    await waitFor(() => expect(first.onDone).toHaveBeenCalledWith('ann'));
+    expect(screen.queryByText(line)).toBeNull();
+    expect(startButton()).toBeEnabled();
+    expect(fakes.compressEvent).toHaveBeenCalledTimes(1);
+  });
+
+  it('shows the upload numbers of the other run and lets another folder start at once', async () => {
+    const upload = deferred();
+    let report;
+    fakes.uploadTempFiles.mockImplementationOnce((folder, files, slug, options) => {
+      report = options.onProgress;
+      return upload.promise;
+    });
+    const first = renderScreen();
+    await chooseFolder(first.user, '/shoots/a', scanOf());
+    await first.user.type(screen.getByLabelText('Event title *'), 'Ann');
+    await first.user.click(startButton());
+    await screen.findByText('Uploading to server…');
+    first.unmount();
+
+    const second = renderScreen();
+    await chooseFolder(second.user, '/shoots/a', scanOf());
+    act(() => report({ done: 2, total: 3, current: '_dims.json' }));
+    expect(screen.getByText('Uploading to server…')).toBeInTheDocument();
+    expect(screen.getByText('2 / 3 · 67%')).toBeInTheDocument();
+
+    await chooseFolder(second.user, '/shoots/b', scanOf());
+    expect(screen.queryByText(/still being uploaded/)).toBeNull();
+    expect(startButton()).toBeEnabled();
+
+    await act(async () => upload.resolve());
+    await waitFor(() => expect(first.onDone).toHaveBeenCalledWith('ann'));
+  });
+});
+
+describe('a title whose event exists', () => {
+  it.each([
+    ['declined: nothing is created, compressed or uploaded', false],
+    ['accepted: the photos go into that event', true],
+  ])('asks in the confirm box when the folder has no earlier attempt; %s', async (_name, answer) => {
+    const confirmBox = vi.spyOn(window, 'confirm').mockReturnValue(answer);
+    fakes.api.getEvent.mockImplementationOnce(async () => ({ event: { title: 'Cleo & Dan Wedding' } }));
+    const { user, container, onDone } = renderScreen();
+    await chooseFolder(user, '/shoots/a', scanOf());
+    await user.type(screen.getByLabelText('Event title *'), 'Cleo & Dan Wedding');
+    await user.click(startButton());
+
+    await waitFor(() =>
+      expect(confirmBox).toHaveBeenCalledWith('An event named Cleo & Dan Wedding already exists. Upload these photos into it?'),
+    );
+    expect(fakes.api.createEvent).not.toHaveBeenCalled();
+    if (answer) {
+      await waitFor(() => expect(onDone).toHaveBeenCalledWith('cleo-dan-wedding'));
+      expect(fakes.uploadTempFiles).toHaveBeenCalledTimes(1);
+    } else {
+      await waitFor(() => expect(startButton()).toBeEnabled());
+      expect(fakes.compressEvent).not.toHaveBeenCalled();
+      expect(fakes.uploadTempFiles).not.toHaveBeenCalled();
+      expect(alertBox(container)).toBeNull();
+      expect(onDone).not.toHaveBeenCalled();
+    }
+  });
+
+  it('resumes without asking when the folder holds an earlier attempt', async () => {
+    const confirmBox = vi.spyOn(window, 'confirm');
+    fakes.api.getEvent.mockImplementationOnce(async () => ({ event: { title: 'Ann' } }));
+    const { user, onDone } = renderScreen();
+    await chooseFolder(user, '/shoots/a', scanOf({ has_temp: true }));
+    await user.type(screen.getByLabelText('Event title *'), 'Ann');
+    await user.click(screen.getByRole('button', { name: 'Resume upload' }));
+    await waitFor(() => expect(onDone).toHaveBeenCalledWith('ann'));
+    expect(confirmBox).not.toHaveBeenCalled();
+  });
+});
+
+describe('a failed flow', () => {
+  it('brings its alert into view', async () => {
+    const scrolled = vi.spyOn(Element.prototype, 'scrollIntoView');
+    fakes.api.finalize.mockImplementationOnce(async () => {
+      throw new Error('Request failed (500)');
+    });
+    const { user, container } = renderScreen();
+    await chooseFolder(user, '/shoots/a', scanOf());
+    await user.type(screen.getByLabelText('Event title *'), 'Ann');
+    await user.click(startButton());
+    await waitFor(() => expect(alertBox(container)).toHaveTextContent('Request failed (500)'));
+    expect(scrolled.mock.contexts).toContain(alertBox(container));
   });
 });

@@ -1,8 +1,8 @@
 // Pure rules of the Event Detail screen: links, texts, edit values and the confirmed actions.
 
-export const DEFAULT_SUGGESTED_COUNT = 500;
-export const NOTICE_MS = 3000;
-export const COVER_FILE = 'cover.webp';
+export const defaultSuggestedCount = 500;
+export const noticeMs = 3000;
+export { coverFile } from './newEventRules.js';
 
 export function isSharing(event) {
   return Boolean(event) && event.mode === 'sharing';
@@ -30,7 +30,7 @@ export function editValuesFrom(event) {
     title: event.title,
     clientName: event.clientName,
     password: event.galleryPw,
-    suggestedDeliveryCount: event.suggestedDeliveryCount || DEFAULT_SUGGESTED_COUNT,
+    suggestedDeliveryCount: event.suggestedDeliveryCount || defaultSuggestedCount,
   };
 }
 
@@ -47,21 +47,14 @@ export function hasCover(event) {
   return Boolean(event && event.coverImage);
 }
 
-// Message when there is one, else the plain string form (host texts unchanged).
-export function failureText(failure) {
-  if (failure && typeof failure.message === 'string' && failure.message !== '') return failure.message;
-  return String(failure);
-}
-
-// The four actions that ask first. `call` names the method of `api`.
-export const CONFIRMED_ACTIONS = Object.freeze({
+// Texts of the four actions that ask first; the screen names each one's call.
+export const confirmedActions = Object.freeze({
   reopen: {
     title: 'Reopen gallery',
     okLabel: 'Reopen',
     question:
       'Reopen this gallery so the client can revise their selection? Their current submission will be unlocked.',
     busy: 'Reopening…',
-    call: 'reopen',
     notice: 'Reopened for the client.',
   },
   toSharing: {
@@ -70,7 +63,6 @@ export const CONFIRMED_ACTIONS = Object.freeze({
     question:
       'Convert this event to a view-only sharing gallery? The client will only browse the kept photos — no more deletions.',
     busy: 'Converting…',
-    call: 'convertToSharing',
     notice: 'Converted to sharing gallery.',
   },
   toSelection: {
@@ -79,7 +71,6 @@ export const CONFIRMED_ACTIONS = Object.freeze({
     question:
       'Switch this gallery back to selection mode? The client will be able to mark photos for deletion again.',
     busy: 'Converting…',
-    call: 'convertToSelection',
     notice: 'Switched to selection gallery.',
   },
   remove: {
@@ -87,10 +78,6 @@ export const CONFIRMED_ACTIONS = Object.freeze({
     okLabel: 'Delete',
     question:
       'Permanently delete this event and its uploaded previews on the server? Your original photos are NOT affected.',
-    busy: '',
-    call: 'deleteEvent',
-    notice: '',
-    leavesScreen: true,
   },
 });
 

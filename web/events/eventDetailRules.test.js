@@ -3,7 +3,6 @@ import {
   detailsPatch,
   downloadBytes,
   editValuesFrom,
-  failureText,
   galleryLink,
   reportFileName,
   shareText,
@@ -56,16 +55,6 @@ describe('edit values', () => {
     expect(JSON.stringify(patch)).toBe(
       `{"title":"T","clientName":"C","password":"pw","suggestedDeliveryCount":${sent}}`,
     );
-  });
-});
-
-describe('failure texts', () => {
-  it.each([
-    ['a refusal', new Error('Event not found'), 'Event not found'],
-    ['a host text', 'write /r.csv: Permission denied (os error 13)', 'write /r.csv: Permission denied (os error 13)'],
-    ['an error without message', new Error(''), 'Error'],
-  ])('%s', (_name, failure, text) => {
-    expect(failureText(failure)).toBe(text);
   });
 });
 

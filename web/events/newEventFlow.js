@@ -10,73 +10,55 @@ import {
   toast,
   uploadTempFiles,
 } from '../services/index.js';
-import {
-  PHASES,
-  compressionPresets,
-  debugLine,
-  flowErrorText,
-  plainErrorString,
-} from './newEventRules.js';
+import { flowText, plainString } from '../services/failureText.js';
+import { onceQuietly, quietly } from '../services/quietly.js';
+import { coverFile, phases, compressionPresets, debugLine, existingEventQuestion } from './newEventRules.js';
 
-export const COVER_FILE = 'cover.webp';
-const UPLOAD_LOG_EVERY = 25;
+const uploadLogEvery = 25;
 
 // Milestone logger for one originals folder: the debug log is never awaited, so logging
 // cannot slow the flow or fail it.
 export function makeFlowLogger(folder) {
   return (text) => {
-    try {
-      Promise.resolve(debugLog(folder, debugLine(text))).catch(() => {});
-    } catch {
-      // a broken log must not reach the flow
-    }
+    quietly(() => debugLog(folder, debugLine(text)));
     console.log('[brn]', text);
   };
 }
 
-// Wraps an unsubscribe function so that the flow and the screen may both call it safely.
-function releaseOnce(remove) {
-  let released = false;
-  return () => {
-    if (released) return;
-    released = true;
-    try {
-      Promise.resolve(remove()).catch(() => {});
-    } catch {
-      // removal failures change nothing for the user
-    }
-  };
-}
-
-async function eventExists(slug) {
+// The event on the service under this slug, or null when the probe fails in any way.
+async function probeEvent(slug) {
   try {
-    await api.getEvent(slug);
-    return true;
+    const answer = await api.getEvent(slug);
+    return answer?.event ?? {};
   } catch {
-    return false;
+    return null;
   }
 }
 
 /**
- * Runs one flow. `run` holds the values frozen at the start: folder, slug, coverPath, body.
- * `hooks`: setPhase(phase), setProgress(record), holdListener(release | null),
- * showError(text), onDone(slug). Resolves true when the event was finished, false after the
- * failure path; never rejects.
+ * Runs one flow. `run` holds the values frozen at the start: folder, slug, coverPath, body,
+ * resumes (the folder holds an earlier attempt). `hooks`: setPhase(phase),
+ * setProgress(record), holdListener(release | null), showError(text), onDone(slug),
+ * confirmExisting(question) answering true or false. Resolves true when the event was
+ * finished, false after the failure path or a declined question; never rejects.
  */
 export async function runNewEventFlow(run, hooks) {
   const { folder, slug, coverPath, body } = run;
   const log = makeFlowLogger(folder);
   log(`start slug=${slug}`);
   try {
-    if (await eventExists(slug)) {
+    const existing = await probeEvent(slug);
+    if (existing) {
+      // Without an earlier attempt in this folder the slug may well be another client's event.
+      if (!run.resumes && !hooks.confirmExisting(existingEventQuestion(existing, slug))) return false;
       log('event exists (resume)');
     } else {
       await api.createEvent(body);
       log('event created');
     }
 
-    hooks.setPhase(PHASES.compress);
-    const release = releaseOnce(await onCompressProgress((payload) => hooks.setProgress(payload)));
+    hooks.setPhase(phases.compress);
+    const release = onceQuietly(await onCompressProgress((payload) => hooks.setProgress(payload)));
     hooks.holdListener(release);
     let compressed;
     try {
@@ -95,41 +77,41 @@ export async function runNewEventFlow(run, hooks) {
         coverMade = true;
         log('cover compressed');
       } catch (failure) {
-        log(`cover skipped: ${plainErrorString(failure)}`);
+        log(`cover skipped: ${plainString(failure)}`);
       }
     }
 
-    hooks.setPhase(PHASES.upload);
+    hooks.setPhase(phases.upload);
     hooks.setProgress({ done: 0, total: files.length, album: '' });
     await uploadTempFiles(folder, files, slug, {
       onProgress: (progress) => {
         hooks.setProgress(progress);
-        if (progress.done % UPLOAD_LOG_EVERY === 0) log(`uploaded ${progress.done}/${progress.total}`);
+        if (progress.done % uploadLogEvery === 0) log(`uploaded ${progress.done}/${progress.total}`);
       },
     });
     log('upload complete');
 
-    hooks.setPhase(PHASES.finalize);
+    hooks.setPhase(phases.finalize);
     await api.finalize(slug);
     if (coverMade) {
       try {
-        await api.updateEvent(slug, { coverImage: COVER_FILE });
+        await api.updateEvent(slug, { coverImage: coverFile });
         log('cover set');
       } catch (failure) {
-        log(`cover set failed: ${plainErrorString(failure)}`);
+        log(`cover set failed: ${plainString(failure)}`);
       }
     }
     await deleteTemp(folder);
     log('finalized + temp deleted');
   } catch (failure) {
-    const text = flowErrorText(failure);
+    const text = flowText(failure);
     log(`ERROR: ${text}`);
     hooks.showError(text);
     toast.error(text);
-    hooks.setPhase(PHASES.idle);
+    hooks.setPhase(phases.idle);
     return false;
   }
-  hooks.setPhase(PHASES.done);
+  hooks.setPhase(phases.done);
   hooks.onDone(slug);
   return true;
 }

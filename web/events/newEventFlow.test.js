@@ -1,17 +1,18 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as services from '../services/index.js';
+import { resetServiceDoubles } from '../test/serviceDoubles.js';
 import { runNewEventFlow } from './newEventFlow.js';
 import { compressionPresets, newEventBody } from './newEventRules.js';
 
-vi.mock('../services/index.js', async () => (await import('./testServices.js')).createServiceFakes());
+vi.mock('../services/index.js', async (original) => (await import('../test/serviceDoubles.js')).serviceDoubles(original));
 
 const fakes = services;
-const FOLDER = '/shoots/ann-bo';
+const shootFolder = '/shoots/ann-bo';
 
 function makeRun(over = {}) {
   const slug = over.slug ?? 'ann-bo';
   return {
-    folder: FOLDER,
+    folder: shootFolder,
     slug,
     coverPath: '',
     body: newEventBody({ title: 'Ann & Bo', clientName: 'Ann', password: 'pw2345', suggestedDeliveryCount: 500, slug, mode: 'selection' }),
@@ -34,6 +35,10 @@ function makeHooks() {
     showError: vi.fn((text) => hooks.errors.push(text)),
     holdListener: vi.fn((release) => hooks.held.push(release)),
     onDone: vi.fn((slug) => fakes.journal.push(['onDone', slug])),
+    confirmExisting: vi.fn((question) => {
+      fakes.journal.push(['confirm', question]);
+      return true;
+    }),
   };
   return hooks;
 }
@@ -42,7 +47,7 @@ const names = () => fakes.journal.map(([name]) => name);
 const count = (name) => names().filter((n) => n === name).length;
 
 beforeEach(() => {
-  fakes.reset();
+  resetServiceDoubles(fakes);
   vi.spyOn(console, 'log').mockImplementation(() => {});
 });
 afterEach(() => {
@@ -61,15 +66,15 @@ describe('a full run', () => {
       ['createEvent', run.body],
       ['phase', 'compress'],
       ['listen'],
-      ['compressEvent', FOLDER, compressionPresets],
+      ['compressEvent', shootFolder, compressionPresets],
       ['unlisten'],
-      ['compressCover', FOLDER, '/pics/cover.jpg'],
+      ['compressCover', shootFolder, '/pics/cover.jpg'],
       ['phase', 'upload'],
-      ['uploadTempFiles', FOLDER, ['A/p_thumb.webp', 'A/p_view.webp', '_dims.json', 'cover.webp'], 'ann-bo'],
+      ['uploadTempFiles', shootFolder, ['A/p_thumb.webp', 'A/p_view.webp', '_dims.json', 'cover.webp'], 'ann-bo'],
       ['phase', 'finalize'],
       ['finalize', 'ann-bo'],
       ['updateEvent', 'ann-bo', { coverImage: 'cover.webp' }],
-      ['deleteTemp', FOLDER],
+      ['deleteTemp', shootFolder],
       ['phase', 'done'],
       ['onDone', 'ann-bo'],
     ]);
@@ -83,20 +88,50 @@ describe('a full run', () => {
       'cover set',
       'finalized + temp deleted',
     ]);
-    for (const [folder] of fakes.debugLog.mock.calls) expect(folder).toBe(FOLDER);
+    for (const [folder] of fakes.debugLog.mock.calls) expect(folder).toBe(shootFolder);
     expect(console.log).toHaveBeenCalledWith('[brn]', 'event created');
     expect(fakes.toast.error).not.toHaveBeenCalled();
     expect(hooks.errors).toEqual([]);
   });
 
-  it('resumes into an event that exists without creating or changing it', async () => {
+  it('resumes into an event that exists without creating or changing it, asking nothing', async () => {
     fakes.api.getEvent.mockImplementationOnce(async () => ({ event: { eventSlug: 'ann-bo' } }));
-    await runNewEventFlow(makeRun(), makeHooks());
+    const hooks = makeHooks();
+    await runNewEventFlow(makeRun({ resumes: true }), hooks);
 
+    expect(hooks.confirmExisting).not.toHaveBeenCalled();
     expect(fakes.api.createEvent).not.toHaveBeenCalled();
     expect(fakes.api.updateEvent).not.toHaveBeenCalled();
     expect(fakes.loggedTexts().slice(0, 2)).toEqual(['start slug=ann-bo', 'event exists (resume)']);
     expect(fakes.api.finalize).toHaveBeenCalledWith('ann-bo');
+  });
+
+  it.each([
+    ['its title', { eventSlug: 'ann-bo', title: 'Ann & Bo Wedding' }, 'Ann & Bo Wedding'],
+    ['the slug when it has no title', { eventSlug: 'ann-bo' }, 'ann-bo'],
+  ])('asks before uploading into an event this folder did not start, naming %s', async (_n, event, name) => {
+    fakes.api.getEvent.mockImplementationOnce(async () => ({ event }));
+    const hooks = makeHooks();
+    await expect(runNewEventFlow(makeRun(), hooks)).resolves.toBe(true);
+    expect(fakes.api.getEvent).toHaveBeenCalledWith('ann-bo');
+    expect(fakes.journal[0]).toEqual(['confirm', `An event named ${name} already exists. Upload these photos into it?`]);
+    expect(fakes.api.createEvent).not.toHaveBeenCalled();
+    expect(fakes.loggedTexts()[1]).toBe('event exists (resume)');
+    expect(hooks.onDone).toHaveBeenCalledWith('ann-bo');
+  });
+
+  it('a declined question leaves the event and the folder untouched and shows no error', async () => {
+    fakes.api.getEvent.mockImplementationOnce(async () => ({ event: { title: 'Cleo & Dan' } }));
+    const hooks = makeHooks();
+    hooks.confirmExisting.mockImplementationOnce(() => false);
+    await expect(runNewEventFlow(makeRun(), hooks)).resolves.toBe(false);
+    expect(hooks.confirmExisting).toHaveBeenCalledTimes(1);
+    expect(names()).toEqual([]); // nothing created, compressed, uploaded or removed
+    expect(hooks.phases).toEqual([]);
+    expect(hooks.errors).toEqual([]);
+    expect(fakes.toast.error).not.toHaveBeenCalled();
+    expect(hooks.onDone).not.toHaveBeenCalled();
+    expect(fakes.loggedTexts()).toEqual(['start slug=ann-bo']);
   });
 
   it('runs with an empty slug as well', async () => {
@@ -190,7 +225,7 @@ describe('the cover steps never fail the flow', () => {
 
     const logged = fakes.loggedTexts();
     expect(logged.slice(-2)).toEqual(['cover set failed: Error: Invalid cover', 'finalized + temp deleted']);
-    expect(fakes.deleteTemp).toHaveBeenCalledWith(FOLDER);
+    expect(fakes.deleteTemp).toHaveBeenCalledWith(shootFolder);
     expect(hooks.onDone).toHaveBeenCalled();
     expect(fakes.toast.error).not.toHaveBeenCalled();
   });

@@ -1,11 +1,14 @@
 // Pure rules of the New Event screen: limits, checks, texts. No service calls here.
 
-export const DEFAULT_PHOTO_LIMIT = 1000;
+export const defaultPhotoLimit = 1000;
+
+// The cover's name in the temp folder, as the host's cover commands write it.
+export const coverFile = 'cover.webp';
 
 // Sizes and qualities handed to the host's compression job.
 export const compressionPresets = Object.freeze({ thumbW: 400, thumbQ: 74, viewW: 1400, viewQ: 83 });
 
-export const PHASES = Object.freeze({
+export const phases = Object.freeze({
   idle: 'idle',
   compress: 'compress',
   upload: 'upload',
@@ -15,21 +18,23 @@ export const PHASES = Object.freeze({
 
 export function photoLimit(meInfo) {
   const limit = meInfo && meInfo.maxPhotosPerEvent;
-  return limit ? limit : DEFAULT_PHOTO_LIMIT;
+  return limit ? limit : defaultPhotoLimit;
 }
 
 export function isBusy(phase) {
-  return phase !== PHASES.idle && phase !== PHASES.done;
+  return phase !== phases.idle && phase !== phases.done;
 }
 
 export function progressPercent(progress) {
   if (!progress || !progress.total) return 0;
-  return Math.round((progress.done / progress.total) * 100);
+  // In integers: done/total*100 in floating point misses halves such as 23/40 = 57.5.
+  const { done, total } = progress;
+  return Math.floor((200 * done + total) / (2 * total));
 }
 
 export function progressHeading(phase) {
-  if (phase === PHASES.compress) return 'Preparing (compressing to WebP)…';
-  if (phase === PHASES.upload) return 'Uploading to server…';
+  if (phase === phases.compress) return 'Preparing (compressing to WebP)…';
+  if (phase === phases.upload) return 'Uploading to server…';
   return 'Finishing…';
 }
 
@@ -65,37 +70,31 @@ export function startProblem({ title, folder, scan, limit }) {
   return null;
 }
 
-// Field order matters: the service receives the members as written here.
+// Field order matters: the service receives the members as written here. The count arrives
+// as the input's text (an emptied input gives 0).
 export function newEventBody({ title, clientName, password, suggestedDeliveryCount, slug, mode }) {
   return {
     title,
     clientName,
     password,
-    suggestedDeliveryCount,
+    suggestedDeliveryCount: Number(suggestedDeliveryCount),
     eventSlug: slug,
     mode,
   };
 }
 
+// Asked before photos go into an event that this folder did not start.
+export function existingEventQuestion(event, slug) {
+  const name = typeof event?.title === 'string' && event.title !== '' ? event.title : slug;
+  return `An event named ${name} already exists. Upload these photos into it?`;
+}
+
+// Shown while a flow of an earlier screen still works on the chosen folder.
+export const folderInUseText =
+  'This folder is still being uploaded from an earlier start. Start again once that upload has finished.';
+
 // One call is one line of the log: line breaks inside a text (service answers quoted in an
 // error message carry them) are folded into blanks.
 export function debugLine(text, now = new Date()) {
   return `${now.toISOString()} ${String(text).replace(/\r\n|\r|\n/g, ' ')}`;
-}
-
-// Text shown and logged when the flow fails.
-export function flowErrorText(failure) {
-  if (failure && typeof failure.message === 'string' && failure.message !== '') return failure.message;
-  if (typeof failure === 'string') return failure;
-  try {
-    const json = JSON.stringify(failure);
-    return json === undefined ? String(failure) : json;
-  } catch {
-    return String(failure);
-  }
-}
-
-// Plain string form: host texts unchanged, error objects as "Name: message".
-export function plainErrorString(failure) {
-  return String(failure);
 }

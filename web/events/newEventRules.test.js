@@ -1,10 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import {
   debugLine,
-  flowErrorText,
   newEventBody,
   photoLimit,
-  plainErrorString,
   progressLine,
   progressPercent,
   scanProblem,
@@ -34,8 +32,23 @@ describe('progress', () => {
     [{ done: 1, total: 3 }, 33],
     [{ done: 2, total: 3 }, 67],
     [{ done: 61, total: 61 }, 100],
+    [{ done: 23, total: 40 }, 58], // 57.5, which floating point computes as 57.49…
+    [{ done: 7, total: 200 }, 4], // 3.5
   ])('%j is %i percent', (progress, percent) => {
     expect(progressPercent(progress)).toBe(percent);
+  });
+
+  it('is the nearest whole percent, halves upwards, for every pair up to 2000 files', () => {
+    const wrong = [];
+    for (let total = 1; total <= 2000; total += 1) {
+      for (let done = 0; done <= total; done += 1) {
+        const percent = progressPercent({ done, total });
+        // 100·done/total − percent lies in [−½, ½): a half rounds upwards.
+        const twiceOff = 2 * (100 * done - percent * total);
+        if (twiceOff >= total || twiceOff < -total) wrong.push([done, total, percent]);
+      }
+    }
+    expect(wrong).toEqual([]);
   });
 
   it.each([
@@ -91,7 +104,7 @@ describe('creation body', () => {
     const body = newEventBody({
       mode: 'sharing',
       slug: 'ann-bo',
-      suggestedDeliveryCount: 0,
+      suggestedDeliveryCount: '',
       password: 'abc234',
       clientName: 'Ann',
       title: ' Ann & Bo ',
@@ -113,24 +126,5 @@ describe('log and error texts', () => {
   it('keeps a multi-line error on one log line', () => {
     const line = debugLine('ERROR: tus: failed, response text: {"error":"x"}\n\r\nend\r', new Date(0));
     expect(line).toBe('1970-01-01T00:00:00.000Z ERROR: tus: failed, response text: {"error":"x"}  end ');
-  });
-
-  it.each([
-    ['an error message', new Error('Request failed (500)'), 'Request failed (500)'],
-    ['a host text', 'read /p/__brindle_temp/a.webp: No such file or directory (os error 2)',
-      'read /p/__brindle_temp/a.webp: No such file or directory (os error 2)'],
-    ['an error without message falls to JSON', Object.assign(new Error(''), { code: 7 }), '{"code":7}'],
-    ['a plain object', { status: 500 }, '{"status":500}'],
-    ['an empty message on a plain object', { message: '', x: 1 }, '{"message":"","x":1}'],
-  ])('flow error text of %s', (_name, failure, text) => {
-    expect(flowErrorText(failure)).toBe(text);
-  });
-
-  it.each([
-    ['a host text unchanged', 'Unsupported image format', 'Unsupported image format'],
-    ['an error object as name and message', new Error('boom'), 'Error: boom'],
-    ['a type error keeps its name', new TypeError('x is undefined'), 'TypeError: x is undefined'],
-  ])('plain string form of %s', (_name, failure, text) => {
-    expect(plainErrorString(failure)).toBe(text);
   });
 });

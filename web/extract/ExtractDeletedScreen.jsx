@@ -1,25 +1,8 @@
 import { useState } from 'react';
 import { moveDeleted, parseReport, pickFolder, pickReportCsv, previewMove } from '../services/index.js';
+import { plainString } from '../services/failureText.js';
+import { moveQuestion, previewLine, resultLine } from './extractRules.js';
 
-// The host's error texts arrive as plain strings; anything else is shown in its text form.
-function failureText(failure) {
-  return typeof failure === 'string' ? failure : String(failure?.message ?? failure);
-}
-
-export function resultLine(result) {
-  let line = result.dry_run ? 'Dry run — nothing moved. ' : 'Done. ';
-  line += `${result.moved} ${result.dry_run ? 'would move' : 'moved'}`;
-  line += ` · ${result.skipped} skipped · ${result.errors} errors`;
-  if (result.log_path) line += ` · log: ${result.log_path}`;
-  return line;
-}
-
-export function previewLine(preview) {
-  const missing = preview.missing?.length ?? 0;
-  let line = `${preview.total_found} files found on disk`;
-  if (missing !== 0) line += ` · ${missing} not found (will be skipped)`;
-  return line;
-}
 
 export default function ExtractDeletedScreen() {
   const [folder, setFolder] = useState('');
@@ -37,14 +20,26 @@ export default function ExtractDeletedScreen() {
   };
 
   const chooseFolder = async () => {
-    const chosen = await pickFolder('Select the original event folder');
+    let chosen;
+    try {
+      chosen = await pickFolder('Select the original event folder');
+    } catch (failure) {
+      setErrorText(plainString(failure));
+      return;
+    }
     if (!chosen) return;
     setFolder(chosen);
     clearDerived();
   };
 
   const chooseReport = async () => {
-    const chosen = await pickReportCsv();
+    let chosen;
+    try {
+      chosen = await pickReportCsv();
+    } catch (failure) {
+      setErrorText(plainString(failure));
+      return;
+    }
     if (!chosen) return;
     setReportPath(chosen);
     setEntries(null);
@@ -53,7 +48,7 @@ export default function ExtractDeletedScreen() {
       setEntries(await parseReport(chosen));
     } catch (failure) {
       setEntries(null);
-      setErrorText(failureText(failure));
+      setErrorText(plainString(failure));
     }
   };
 
@@ -64,7 +59,7 @@ export default function ExtractDeletedScreen() {
     try {
       setPreview(await previewMove(folder, entries));
     } catch (failure) {
-      setErrorText(failureText(failure));
+      setErrorText(plainString(failure));
     } finally {
       setBusy(false);
     }
@@ -73,15 +68,14 @@ export default function ExtractDeletedScreen() {
   const runMove = async (dryRun) => {
     if (!folder || !entries) return;
     if (!dryRun) {
-      const question = `Move ${preview?.total_found ?? 0} files into per-album deleted/ folders? This cannot be undone automatically.`;
-      if (!window.confirm(question)) return;
+      if (!window.confirm(moveQuestion(preview))) return;
     }
     setErrorText('');
     setBusy(true);
     try {
       setResult(await moveDeleted(folder, entries, dryRun));
     } catch (failure) {
-      setErrorText(failureText(failure));
+      setErrorText(plainString(failure));
     } finally {
       setBusy(false);
     }

@@ -1,22 +1,18 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-vi.mock('../services/index.js', () => ({
-  pickFolder: vi.fn(),
-  pickReportCsv: vi.fn(),
-  parseReport: vi.fn(),
-  previewMove: vi.fn(),
-  moveDeleted: vi.fn(),
-}));
-
 import * as services from '../services/index.js';
-import ExtractDeletedScreen, { previewLine, resultLine } from './ExtractDeletedScreen.jsx';
+import { resetServiceDoubles } from '../test/serviceDoubles.js';
 
-const ENTRIES = [
+vi.mock('../services/index.js', async (original) => (await import('../test/serviceDoubles.js')).serviceDoubles(original));
+
+import ExtractDeletedScreen from './ExtractDeletedScreen.jsx';
+
+const reportEntries = [
   { album: 'Ceremony', path: 'Ceremony/IMG_1.jpg', filename: 'IMG_1.jpg' },
   { album: 'Party', path: 'Party/IMG_2.jpg', filename: 'IMG_2.jpg' },
 ];
-const PREVIEW = { plan: [{ album: 'Ceremony', count: 1 }, { album: 'Party', count: 1 }], total_found: 2, missing: [] };
+const twoAlbumPreview = { plan: [{ album: 'Ceremony', count: 1 }, { album: 'Party', count: 1 }], total_found: 2, missing: [] };
 
 const click = async (name) => {
   await act(async () => {
@@ -24,7 +20,7 @@ const click = async (name) => {
   });
 };
 
-async function chooseFolderAndReport({ folder = '/shoot', report = '/r/report.csv', entries = ENTRIES } = {}) {
+async function chooseFolderAndReport({ folder = '/shoot', report = '/r/report.csv', entries = reportEntries } = {}) {
   services.pickFolder.mockResolvedValueOnce(folder);
   services.pickReportCsv.mockResolvedValueOnce(report);
   services.parseReport.mockResolvedValueOnce(entries);
@@ -33,25 +29,8 @@ async function chooseFolderAndReport({ folder = '/shoot', report = '/r/report.cs
 }
 
 beforeEach(() => {
-  vi.clearAllMocks();
+  resetServiceDoubles(services);
   window.confirm = vi.fn(() => true);
-});
-
-describe('result and preview lines', () => {
-  it.each([
-    [{ moved: 3, skipped: 1, errors: 0, dry_run: true, log_path: null }, 'Dry run — nothing moved. 3 would move · 1 skipped · 0 errors'],
-    [{ moved: 2, skipped: 0, errors: 1, dry_run: false, log_path: '/shoot/move-log.txt' }, 'Done. 2 moved · 0 skipped · 1 errors · log: /shoot/move-log.txt'],
-    [{ moved: 0, skipped: 0, errors: 0, dry_run: false, log_path: '' }, 'Done. 0 moved · 0 skipped · 0 errors'],
-  ])('result %#', (result, line) => {
-    expect(resultLine(result)).toBe(line);
-  });
-
-  it.each([
-    [{ plan: [], total_found: 4, missing: [] }, '4 files found on disk'],
-    [{ plan: [], total_found: 4, missing: ['a', 'b'] }, '4 files found on disk · 2 not found (will be skipped)'],
-  ])('preview %#', (preview, line) => {
-    expect(previewLine(preview)).toBe(line);
-  });
 });
 
 describe('ExtractDeletedScreen', () => {
@@ -62,9 +41,9 @@ describe('ExtractDeletedScreen', () => {
     expect(services.pickFolder).toHaveBeenCalledWith('Select the original event folder');
     expect(screen.getByText('2 deleted files listed in report.')).toBeInTheDocument();
 
-    services.previewMove.mockResolvedValueOnce(PREVIEW);
+    services.previewMove.mockResolvedValueOnce(twoAlbumPreview);
     await click('Preview matches');
-    expect(services.previewMove).toHaveBeenCalledWith('/shoot', ENTRIES);
+    expect(services.previewMove).toHaveBeenCalledWith('/shoot', reportEntries);
     expect(screen.getByText('Ceremony · 1')).toBeInTheDocument();
     expect(screen.getByText('2 files found on disk')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Move 2 files' })).toBeEnabled();
@@ -99,7 +78,7 @@ describe('ExtractDeletedScreen', () => {
   it('a report chosen before the folder shows its count and waits for the folder', async () => {
     render(<ExtractDeletedScreen />);
     services.pickReportCsv.mockResolvedValueOnce('/r/report.csv');
-    services.parseReport.mockResolvedValueOnce(ENTRIES);
+    services.parseReport.mockResolvedValueOnce(reportEntries);
     await click(/Choose CSV/);
     expect(screen.getByText('2 deleted files listed in report.')).toBeInTheDocument();
     expect(screen.queryByText('3 · Preview & move')).toBeNull();
@@ -108,7 +87,7 @@ describe('ExtractDeletedScreen', () => {
   it('a new folder drops the preview and the result but keeps the entries', async () => {
     render(<ExtractDeletedScreen />);
     await chooseFolderAndReport();
-    services.previewMove.mockResolvedValueOnce(PREVIEW);
+    services.previewMove.mockResolvedValueOnce(twoAlbumPreview);
     await click('Preview matches');
     services.moveDeleted.mockResolvedValueOnce({ moved: 2, skipped: 0, errors: 0, dry_run: true, log_path: null });
     await click('Dry run');
@@ -135,13 +114,13 @@ describe('ExtractDeletedScreen', () => {
   it('dry run asks nothing; a declined move sends nothing and changes nothing', async () => {
     render(<ExtractDeletedScreen />);
     await chooseFolderAndReport();
-    services.previewMove.mockResolvedValueOnce(PREVIEW);
+    services.previewMove.mockResolvedValueOnce(twoAlbumPreview);
     await click('Preview matches');
 
     services.moveDeleted.mockResolvedValueOnce({ moved: 2, skipped: 0, errors: 0, dry_run: true, log_path: null });
     await click('Dry run');
     expect(window.confirm).not.toHaveBeenCalled();
-    expect(services.moveDeleted).toHaveBeenLastCalledWith('/shoot', ENTRIES, true);
+    expect(services.moveDeleted).toHaveBeenLastCalledWith('/shoot', reportEntries, true);
 
     window.confirm = vi.fn(() => false);
     await click('Move 2 files');
@@ -152,7 +131,7 @@ describe('ExtractDeletedScreen', () => {
   it('a second move keeps the first preview count; a failed preview keeps the earlier preview', async () => {
     render(<ExtractDeletedScreen />);
     await chooseFolderAndReport();
-    services.previewMove.mockResolvedValueOnce(PREVIEW);
+    services.previewMove.mockResolvedValueOnce(twoAlbumPreview);
     await click('Preview matches');
     services.moveDeleted
       .mockResolvedValueOnce({ moved: 2, skipped: 0, errors: 0, dry_run: false, log_path: '/shoot/move-log.txt' })
@@ -176,7 +155,28 @@ describe('ExtractDeletedScreen', () => {
     await click('Preview matches');
     expect(screen.getByRole('button', { name: 'Preview matches' })).toBeDisabled();
     expect(screen.getByRole('button', { name: /Choose folder/ })).toBeEnabled();
-    await act(async () => finish(PREVIEW));
+    await act(async () => finish(twoAlbumPreview));
     await waitFor(() => expect(screen.getByRole('button', { name: 'Preview matches' })).toBeEnabled());
+  });
+
+  it.each([
+    ['folder', () => services.pickFolder, /Choose folder/],
+    ['report', () => services.pickReportCsv, /Choose CSV/],
+  ])('a failing %s dialog shows its failure in the alert and changes nothing else', async (_name, dialog, button) => {
+    render(<ExtractDeletedScreen />);
+    await chooseFolderAndReport();
+    dialog().mockRejectedValueOnce('Command plugin:dialog|open not allowed');
+    await click(button);
+    expect(screen.getByText('Command plugin:dialog|open not allowed')).toHaveClass('alert', 'alert--err');
+    expect(screen.getByText('/shoot')).toBeInTheDocument();
+    expect(screen.getByText('2 deleted files listed in report.')).toBeInTheDocument();
+  });
+
+  it('shows an error object in its plain string form, name first', async () => {
+    render(<ExtractDeletedScreen />);
+    await chooseFolderAndReport();
+    services.previewMove.mockRejectedValueOnce(new Error('x'));
+    await click('Preview matches');
+    expect(screen.getByText('Error: x')).toHaveClass('alert--err');
   });
 });

@@ -160,6 +160,25 @@ describe('api endpoints', () => {
     expect(init.method).toBe(method);
   });
 
+  test.each([
+    ['getEvent', (bad) => api.getEvent(bad)],
+    ['updateEvent', (bad) => api.updateEvent(bad, { title: 't' })],
+    ['deleteEvent', (bad) => api.deleteEvent(bad)],
+    ['finalize', (bad) => api.finalize(bad)],
+    ['reopen', (bad) => api.reopen(bad)],
+    ['convertToSharing', (bad) => api.convertToSharing(bad)],
+    ['convertToSelection', (bad) => api.convertToSelection(bad)],
+  ])('%s rejects, and sends nothing, for a slug with a lone surrogate', async (_, call) => {
+    const fetchStub = answer(200, '{}');
+    vi.stubGlobal('fetch', fetchStub);
+    let returned;
+    expect(() => {
+      returned = call('wedding-\ud800');
+    }).not.toThrow();
+    await expect(returned).rejects.toThrow(URIError);
+    expect(fetchStub).not.toHaveBeenCalled();
+  });
+
   test('the URL builders encode slugs the same way', () => {
     expect(api.tileUrl(slug)).toBe(`${base}/api/events/${encoded}/tile`);
     expect(api.reportUrl(slug, 'pdf')).toBe(`${base}/api/events/${encoded}/report.pdf`);

@@ -10,11 +10,14 @@ export function subscribeToasts(listener) {
   };
 }
 
-// Empty, null, absent (and the other falsy values, 0 included) publish nothing and use no id.
+// Empty, null, absent (and the other falsy values, 0 included) publish nothing and use no id;
+// so does a value whose text form is empty, such as an empty array.
 export function publishToast(kind, text) {
   if (!text) return;
+  const message = String(text);
+  if (message === '') return;
   lastId += 1;
-  const published = { id: lastId, kind, message: String(text) };
+  const published = { id: lastId, kind, message };
   for (const listener of [...listeners]) listener(published);
 }
 

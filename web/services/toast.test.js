@@ -15,6 +15,7 @@ describe('toast bus', () => {
     toast.error(null);
     toast.info(undefined);
     toast.success(0);
+    toast.error([]);
     toast.success(42);
     toast.info('third');
 

@@ -7,14 +7,13 @@ export const adRefreshMs = 300000;
 export default function AdBanner({ tick }) {
   const [ad, setAd] = useState(null);
 
-  // Overlapping fetches are fine: the answer that arrives last is the one shown.
-  const fetchAd = useCallback(async () => {
-    try {
-      const found = await api.adRandom();
-      setAd(found && found.imageUrl ? found : null);
-    } catch {
-      setAd(null);
-    }
+  // Overlapping fetches are fine: the answer that arrives last is the one shown. The state
+  // changes only when an answer has come.
+  const fetchAd = useCallback(() => {
+    new Promise((resolve) => resolve(api.adRandom())).then(
+      (found) => setAd(found && found.imageUrl ? found : null),
+      () => setAd(null),
+    );
   }, []);
 
   useEffect(() => {

@@ -2,15 +2,15 @@ import { act, fireEvent, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as services from '../services/index.js';
 import AdBanner from './AdBanner.jsx';
-import { resetServices } from './testServices.js';
+import { resetServiceDoubles } from '../test/serviceDoubles.js';
 
-vi.mock('../services/index.js', async (original) => (await import('./testServices.js')).servicesDouble(original));
+vi.mock('../services/index.js', async (original) => (await import('../test/serviceDoubles.js')).serviceDoubles(original));
 
 const { api, openExternal } = services;
 const image = () => document.querySelector('.adbanner img');
 
 beforeEach(() => {
-  resetServices(services, { baseUrl: 'https://photos.example.test' });
+  resetServiceDoubles(services, { baseUrl: 'https://photos.example.test' });
 });
 
 afterEach(() => {

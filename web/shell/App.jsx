@@ -123,8 +123,9 @@ export default function App() {
     );
   } else if (view.name === 'detail') {
     screen = (
+      // Not keyed by slug: a new slug reloads in place, the shown event stays until then.
       <EventDetailScreen
-        key={`detail:${view.slug}`}
+        key="detail"
         slug={view.slug}
         photographer={photographer}
         onBack={() => navigate('dashboard')}

@@ -3,9 +3,9 @@ import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as services from '../services/index.js';
 import App from './App.jsx';
-import { deferred, resetServices, studio } from './testServices.js';
+import { deferred, resetServiceDoubles, studio } from '../test/serviceDoubles.js';
 
-vi.mock('../services/index.js', async (original) => (await import('./testServices.js')).servicesDouble(original));
+vi.mock('../services/index.js', async (original) => (await import('../test/serviceDoubles.js')).serviceDoubles(original));
 
 // The other screens stand in with their props on show, so the root's wiring can be read.
 vi.mock('../events/NewEventScreen.jsx', () => ({
@@ -37,7 +37,7 @@ const events = [
 ];
 
 beforeEach(() => {
-  resetServices(services);
+  resetServiceDoubles(services);
   api.listEvents.mockResolvedValue({ events });
 });
 

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { api } from '../services/index.js';
-import { failureText } from './failureText.js';
+import { messageOr } from '../services/failureText.js';
 import { openQuietly } from './openQuietly.js';
 
 function ContactLink({ target, children }) {
@@ -29,7 +29,7 @@ export default function ContactModal({ onClose }) {
         if (current) setDetails(found ?? {});
       })
       .catch((failure) => {
-        if (current) setErrorText(failureText(failure) || 'Could not load contact info.');
+        if (current) setErrorText(messageOr(failure, 'Could not load contact info.'));
       });
     return () => {
       current = false;

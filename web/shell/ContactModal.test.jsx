@@ -3,14 +3,14 @@ import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as services from '../services/index.js';
 import ContactModal from './ContactModal.jsx';
-import { deferred, resetServices } from './testServices.js';
+import { deferred, resetServiceDoubles } from '../test/serviceDoubles.js';
 
-vi.mock('../services/index.js', async (original) => (await import('./testServices.js')).servicesDouble(original));
+vi.mock('../services/index.js', async (original) => (await import('../test/serviceDoubles.js')).serviceDoubles(original));
 
 const { api, openExternal } = services;
 
 beforeEach(() => {
-  resetServices(services);
+  resetServiceDoubles(services);
 });
 
 async function showModal(answer) {

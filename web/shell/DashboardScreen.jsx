@@ -4,7 +4,7 @@ import AdBanner from './AdBanner.jsx';
 import EventTile from './EventTile.jsx';
 import LimitDialog from './LimitDialog.jsx';
 import { filterEvents, filters } from './eventStatus.js';
-import { failureText } from './failureText.js';
+import { messageOr } from '../services/failureText.js';
 import { eventsLeft } from './plan.js';
 
 export default function DashboardScreen({ meInfo, onNew, onOpen, onContact }) {
@@ -24,7 +24,7 @@ export default function DashboardScreen({ meInfo, onNew, onOpen, onContact }) {
       const answer = await api.listEvents();
       setEvents(Array.isArray(answer?.events) ? answer.events : []);
     } catch (failure) {
-      const message = failureText(failure);
+      const message = messageOr(failure, '');
       setErrorText(message);
       toast.error(message);
       setEvents([]);
@@ -32,6 +32,9 @@ export default function DashboardScreen({ meInfo, onNew, onOpen, onContact }) {
   }, []);
 
   useEffect(() => {
+    // Showing the dashboard is a load: it clears the error and raises the tick at once, so the
+    // banner fetches again.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     load();
   }, [load]);
 

@@ -4,9 +4,9 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as services from '../services/index.js';
 import DashboardScreen from './DashboardScreen.jsx';
 import Toaster from './Toaster.jsx';
-import { deferred, resetServices } from './testServices.js';
+import { deferred, resetServiceDoubles } from '../test/serviceDoubles.js';
 
-vi.mock('../services/index.js', async (original) => (await import('./testServices.js')).servicesDouble(original));
+vi.mock('../services/index.js', async (original) => (await import('../test/serviceDoubles.js')).serviceDoubles(original));
 
 const { api } = services;
 
@@ -30,7 +30,7 @@ const sample = [
 ];
 
 beforeEach(() => {
-  resetServices(services);
+  resetServiceDoubles(services);
 });
 
 async function showDashboard({ meInfo = { eventCount: 1, maxEvents: 5, maxPhotosPerEvent: 1000 }, events = sample } = {}) {

@@ -1,7 +1,9 @@
 import { useEffect, useRef, useState } from 'react';
 import { api, getBaseUrl, publicBaseUrl, setBaseUrl, signIn, toast } from '../services/index.js';
 import Toaster from './Toaster.jsx';
-import { failureText } from './failureText.js';
+import { messageOr } from '../services/failureText.js';
+import Field from './Field.jsx';
+import { quietly } from '../services/quietly.js';
 
 const clicksToShowServerField = 5;
 
@@ -39,17 +41,15 @@ export default function LoginScreen({ onLoggedIn }) {
       if (serverFieldShown) setBaseUrl(serverUrl);
       onLoggedIn(await signIn(email, password));
     } catch (failure) {
-      const message = failureText(failure) || 'Login failed.';
+      const message = messageOr(failure, 'Login failed.');
       setErrorText(message);
       toast.error(message);
       if (/inactive/i.test(message)) {
-        api
-          .publicContact()
-          .then((found) => {
-            // A late answer must not bring the box back into a newer attempt.
-            if (attempt === attemptRef.current) setContact(found ?? null);
-          })
-          .catch(() => {});
+        quietly(async () => {
+          const found = await api.publicContact();
+          // A late answer must not bring the box back into a newer attempt.
+          if (attempt === attemptRef.current) setContact(found ?? null);
+        });
       }
     } finally {
       busyRef.current = false;
@@ -82,43 +82,46 @@ export default function LoginScreen({ onLoggedIn }) {
             </div>
           )}
 
-          <div className="field">
-            <label htmlFor="login-email">Email</label>
-            <input
-              id="login-email"
-              className="input"
-              type="email"
-              required
-              autoFocus
-              autoComplete="username"
-              value={email}
-              onChange={(e) => setEmail(e.target.value)}
-            />
-          </div>
-          <div className="field">
-            <label htmlFor="login-password">Password</label>
-            <input
-              id="login-password"
-              className="input"
-              type="password"
-              required
-              autoComplete="current-password"
-              value={password}
-              onChange={(e) => setPassword(e.target.value)}
-            />
-          </div>
-          {serverFieldShown && (
-            <div className="field">
-              <label htmlFor="login-server">Server URL (advanced)</label>
+          <Field label="Email" id="login-email">
+            {(id) => (
               <input
-                id="login-server"
-                className="input mono"
-                type="text"
-                spellCheck={false}
-                value={serverUrl}
-                onChange={(e) => setServerUrl(e.target.value)}
+                id={id}
+                className="input"
+                type="email"
+                required
+                autoFocus
+                autoComplete="username"
+                value={email}
+                onChange={(e) => setEmail(e.target.value)}
               />
-            </div>
+            )}
+          </Field>
+          <Field label="Password" id="login-password">
+            {(id) => (
+              <input
+                id={id}
+                className="input"
+                type="password"
+                required
+                autoComplete="current-password"
+                value={password}
+                onChange={(e) => setPassword(e.target.value)}
+              />
+            )}
+          </Field>
+          {serverFieldShown && (
+            <Field label="Server URL (advanced)" id="login-server">
+              {(id) => (
+                <input
+                  id={id}
+                  className="input mono"
+                  type="text"
+                  spellCheck={false}
+                  value={serverUrl}
+                  onChange={(e) => setServerUrl(e.target.value)}
+                />
+              )}
+            </Field>
           )}
           <button type="submit" className="btn btn--ind btn--block" disabled={busy}>
             {busy ? 'Signing in…' : 'Sign in'}

@@ -3,14 +3,14 @@ import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as services from '../services/index.js';
 import LoginScreen from './LoginScreen.jsx';
-import { deferred, resetServices, studio, testPublicBaseUrl } from './testServices.js';
+import { deferred, resetServiceDoubles, studio, testPublicBaseUrl } from '../test/serviceDoubles.js';
 
-vi.mock('../services/index.js', async (original) => (await import('./testServices.js')).servicesDouble(original));
+vi.mock('../services/index.js', async (original) => (await import('../test/serviceDoubles.js')).serviceDoubles(original));
 
 const { api, fallbackBaseUrl, getBaseUrl, signIn } = services;
 
 beforeEach(() => {
-  resetServices(services);
+  resetServiceDoubles(services);
 });
 
 function showScreen({ onLoggedIn = vi.fn() } = {}) {
@@ -114,14 +114,14 @@ describe('LoginScreen', () => {
     });
 
     it('shows the base URL used until then when the field is opened', async () => {
-      resetServices(services, { baseUrl: 'https://typed-before.example.test' });
+      resetServiceDoubles(services, { baseUrl: 'https://typed-before.example.test' });
       const { user } = showScreen();
       await clickBrand(user, 5);
       expect(serverField()).toHaveValue('https://typed-before.example.test');
     });
 
     it('signs in at the public service when the field stays closed', async () => {
-      resetServices(services, { baseUrl: 'https://typed-before.example.test' });
+      resetServiceDoubles(services, { baseUrl: 'https://typed-before.example.test' });
       let usedBaseUrl;
       signIn.mockImplementation(async () => {
         usedBaseUrl = getBaseUrl();

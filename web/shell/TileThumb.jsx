@@ -2,12 +2,12 @@ import { useEffect, useState } from 'react';
 import { api, authHeaders } from '../services/index.js';
 
 export default function TileThumb({ slug }) {
+  // The picture names its slug, so a tile that shows another event never shows the old one.
   const [picture, setPicture] = useState(null);
 
   useEffect(() => {
     let current = true;
     let objectUrl = null;
-    setPicture(null);
     (async () => {
       try {
         const response = await fetch(api.tileUrl(slug), { headers: authHeaders() });
@@ -16,7 +16,7 @@ export default function TileThumb({ slug }) {
         // The tile went away or shows another event: make no URL that nobody would revoke.
         if (!current) return;
         objectUrl = URL.createObjectURL(blob);
-        setPicture(objectUrl);
+        setPicture({ slug, url: objectUrl });
       } catch {
         /* the placeholder stays */
       }
@@ -27,9 +27,10 @@ export default function TileThumb({ slug }) {
     };
   }, [slug]);
 
+  const shown = picture && picture.slug === slug ? picture.url : null;
   return (
     <div className="tile-thumb">
-      {picture ? <img src={picture} alt="" /> : <span className="tile-thumb__ph">📷</span>}
+      {shown ? <img src={shown} alt="" /> : <span className="tile-thumb__ph">📷</span>}
     </div>
   );
 }

@@ -2,15 +2,15 @@ import { act, render, screen } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import * as services from '../services/index.js';
 import TileThumb from './TileThumb.jsx';
-import { deferred, resetServices } from './testServices.js';
+import { deferred, resetServiceDoubles } from '../test/serviceDoubles.js';
 
-vi.mock('../services/index.js', async (original) => (await import('./testServices.js')).servicesDouble(original));
+vi.mock('../services/index.js', async (original) => (await import('../test/serviceDoubles.js')).serviceDoubles(original));
 
 const picture = () => new Response(new Blob([new Uint8Array([1, 2, 3])], { type: 'image/webp' }), { status: 200 });
 const shownImage = () => document.querySelector('.tile-thumb img');
 
 beforeEach(() => {
-  resetServices(services, { baseUrl: 'https://photos.example.test' });
+  resetServiceDoubles(services, { baseUrl: 'https://photos.example.test' });
 });
 
 describe('TileThumb', () => {

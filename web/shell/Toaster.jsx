@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { subscribeToasts } from '../services/index.js';
 
 const icons = { err: '⚠', ok: '✓' };
@@ -11,7 +11,7 @@ export function toastLifetime(kind) {
 export default function Toaster() {
   const [toasts, setToasts] = useState([]);
 
-  const remove = (id) => setToasts((list) => list.filter((shown) => shown.id !== id));
+  const remove = useCallback((id) => setToasts((list) => list.filter((shown) => shown.id !== id)), []);
 
   useEffect(() => {
     const timers = new Set();
@@ -27,7 +27,7 @@ export default function Toaster() {
       unsubscribe();
       timers.forEach(clearTimeout);
     };
-  }, []);
+  }, [remove]);
 
   if (toasts.length === 0) return null;
   return (

@@ -82,6 +82,13 @@ describe('stylesheet', () => {
     expect(declarations('.modal-overlay')).toMatchObject({ position: 'fixed', inset: '0', background: '#03050aa8' });
   });
 
+  it('centres the toasts in the middle 90% of the window, clickable only on a toast', () => {
+    const stack = declarations('.toaster');
+    expect(stack).toMatchObject({ left: '5%', right: '5%', 'align-items': 'center', 'pointer-events': 'none' });
+    expect(stack).not.toHaveProperty('transform');
+    expect(declarations('.toast')).toMatchObject({ 'max-width': '100%', 'pointer-events': 'auto' });
+  });
+
   it('loads no font files and no other stylesheet', () => {
     expect(css).not.toMatch(/@import|@font-face|url\(/i);
   });

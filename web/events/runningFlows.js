@@ -1,0 +1,50 @@
+// The New Event flows running now, at most one per originals folder. A flow outlives its
+// screen, so the record lives here: a later screen on the same folder sees the run and its
+// progress and does not start a second job on the same files.
+import { useCallback, useSyncExternalStore } from 'react';
+
+const runs = new Map(); // folder -> { owner, phase, progress }
+const listeners = new Set();
+
+function changed() {
+  for (const listener of [...listeners]) listener();
+}
+
+export function subscribeRuns(listener) {
+  listeners.add(listener);
+  return () => {
+    listeners.delete(listener);
+  };
+}
+
+export function runOn(folder) {
+  return runs.get(folder) ?? null;
+}
+
+// Takes the folder for one flow, or answers null when a flow already runs on it. `owner`
+// tells the screen that started the run apart from later ones.
+export function claimFolder(folder, owner, start) {
+  if (runs.has(folder)) return null;
+  const claim = {};
+  let record = { owner, claim, ...start };
+  runs.set(folder, record);
+  changed();
+  claim.report = (change) => {
+    if (runs.get(folder) !== record) return;
+    record = { ...record, ...change };
+    runs.set(folder, record);
+    changed();
+  };
+  claim.release = () => {
+    if (runs.get(folder) !== record) return;
+    runs.delete(folder);
+    changed();
+  };
+  return claim;
+}
+
+// The run on `folder` as a render value; a new record on every change.
+export function useRunOn(folder) {
+  const read = useCallback(() => runOn(folder), [folder]);
+  return useSyncExternalStore(subscribeRuns, read);
+}
