@@ -229,7 +229,7 @@ TEST(ReadBytes, ReadsRegularFilesOnly) {
   for (const auto& c : cases) {
     const Answer answer = call_host("read_bytes", {{"path", c.path}});
     EXPECT_EQ(answer.ok, c.ok) << c.path;
-    EXPECT_EQ(answer.text, c.answer) << c.path;
+    EXPECT_EQ(answer_text(answer), c.answer) << c.path;
   }
 }
 
