@@ -26,6 +26,7 @@ struct Application::State {
   std::vector<std::unique_ptr<PluginService>> services;  // core services first, then the plug-ins
   EventService* events = nullptr;
   std::unique_ptr<Bridge> bridge;
+  PendingReplies replies;
   bool automation = false;
   std::optional<std::string> test_certificate;  // end-to-end tests over HTTPS only
   SecurityPolicy page_policy;                   // as the page is served with it
@@ -126,6 +127,30 @@ std::string answer_envelope(const Answer& answer) {
   return "{\"ok\":false,\"error\":" + json_text(Json(answer.text)) + "}";
 }
 
+// The value handed to the page's reply for an answer.
+JSCValue* reply_value(JSCContext* js, const Answer& answer) {
+  return jsc_value_new_string(js, answer_envelope(answer).c_str());
+}
+
+// Gives an answer to the page's reply. Made, called and released on the main thread only:
+// it holds the last references of both WebKit objects.
+PendingReplies::Give reply_giver(WebKitScriptMessageReply* reply, JSCContext* js) {
+  struct Held {
+    WebKitScriptMessageReply* reply;
+    JSCContext* js;
+    ~Held() {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(js);
+    }
+  };
+  std::shared_ptr<Held> held(new Held{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js))});
+  return [held](const Answer& answer) {
+    JSCValue* value = reply_value(held->js, answer);
+    webkit_script_message_reply_return_value(held->reply, value);
+    g_object_unref(value);
+  };
+}
+
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                            gpointer data) {
   State& state = *static_cast<State*>(data);
@@ -139,30 +164,13 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   CallOrigin origin{state.window ? state.window->label() : std::string(),
                     state.window && state.window->page_is_local()};
 
-  // The reply may come later and from another thread; it is given on the main loop.
-  struct Pending {
-    Pending(WebKitScriptMessageReply* r, JSCContext* c)
-        : reply(webkit_script_message_reply_ref(r)), js(JSC_CONTEXT(g_object_ref(c))) {}
-    Pending(const Pending&) = delete;
-    Pending& operator=(const Pending&) = delete;
-    ~Pending() {
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(js);
-    }
-    WebKitScriptMessageReply* reply;
-    JSCContext* js;
-  };
-  auto pending = std::make_shared<Pending>(reply, jsc_value_get_context(message));
-  Responder respond = [pending](Answer answer) {
-    run_on_main([pending, answer = std::move(answer)] {
-      const std::string envelope = answer_envelope(answer);
-      JSCValue* value = jsc_value_new_string(pending->js, envelope.c_str());
-      webkit_script_message_reply_return_value(pending->reply, value);
-      g_object_unref(value);
-    });
-  };
+  // The reply and its script context stay with the main loop; the call carries only a number.
+  const uint64_t id = state.replies.add(reply_giver(reply, jsc_value_get_context(message)));
+  Responder respond = main_loop_responder(state.replies, id);
   try {
-    state.bridge->handle(std::move(call), origin, std::move(respond), std::make_shared<MainLoopEvents>(state.events));
+    if (!state.bridge->handle(std::move(call), origin, respond, std::make_shared<MainLoopEvents>(state.events))) {
+      state.replies.drop(id);  // dropped calls stay unanswered
+    }
   } catch (const std::exception& e) {
     diagnostic(std::string("velmora: a command call failed in the bridge: ") + e.what());
   }

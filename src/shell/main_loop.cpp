@@ -27,7 +27,17 @@ void drop(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 }  // namespace
 
 void run_on_main(std::function<void()> work) {
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_once, new std::function<void()>(std::move(work)), drop);
+  if (g_main_context_is_owner(g_main_context_default())) {
+    run_once(&work);
+    return;
+  }
+  // Not g_main_context_invoke: it runs the work on the calling thread when no thread owns
+  // the loop at that moment.
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, run_once, new std::function<void()>(std::move(work)), drop);
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
 }
 
 void end_process(int code) {
