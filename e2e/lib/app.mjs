@@ -43,7 +43,7 @@ function prepareDataRoot(dataRoot) {
 export async function startApp({ name = 'app', dataRoot, dialogAnswers = {}, env = {} } = {}) {
   if (!process.env.DISPLAY) throw new Error('no DISPLAY: run the end-to-end tests through e2e/run');
   const program = programPath();
-  if (!fs.existsSync(program)) throw new Error(`${program} is not built (bash scripts/build)`);
+  if (!fs.existsSync(program)) throw new Error(`${program} is not built (bash scripts/build -DVELMORA_BUILD_AUTOMATION=ON)`);
 
   const root = prepareDataRoot(dataRoot);
   const dialogAnswersFile = path.join(root, 'dialog-answers.json');

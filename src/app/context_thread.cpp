@@ -2,14 +2,12 @@
 
 #include <pthread.h>
 
-#include <cstring>
 #include <exception>
-#include <iostream>
 #include <optional>
 #include <string>
 
 #include "platform/os_error.h"
-#include "shell/main_loop.h"
+#include "shell/diagnostic.h"
 
 namespace velmora {
 namespace {
@@ -32,11 +30,6 @@ void* build_context(void* data) {
   return nullptr;
 }
 
-[[noreturn]] void thread_failed(const std::string& text) {
-  std::cerr << text << std::endl;
-  shell::end_process(101);
-}
-
 }  // namespace
 
 std::unique_ptr<const shell::AppContext> create_app_context_on_thread(shell::EmbeddedFileTable files) {
@@ -47,12 +40,12 @@ std::unique_ptr<const shell::AppContext> create_app_context_on_thread(shell::Emb
   pthread_t thread;
   const int created = pthread_create(&thread, &attributes, build_context, &job);
   pthread_attr_destroy(&attributes);
-  if (created != 0) thread_failed("unable to create thread with 8MiB stack: " + os_error_text(created));
+  if (created != 0) throw shell::StartupFailure("unable to create thread with 8MiB stack: " + os_error_text(created));
   pthread_setname_np(thread, "app-context");
   pthread_join(thread, nullptr);
   if (job.failure) {
-    thread_failed("thread 'app-context' failed: " + *job.failure +
-                  "\nthe application context could not be created");
+    throw shell::StartupFailure("thread 'app-context' failed: " + *job.failure +
+                                "\nthe application context could not be created");
   }
   return std::move(job.context);
 }

@@ -4,18 +4,17 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdlib>
-#include <iostream>
 #include <optional>
+#include <stdexcept>
 
 #include "shell/command_key.h"
+#include "shell/diagnostic.h"
 #include "shell/json_text.h"
 #include "shell/main_loop.h"
 #include "shell/page_scripts.h"
 #include "shell/scheme_paths.h"
 #include "shell/services/app_service.h"
 #include "shell/services/event_service.h"
-#include "shell/test_certificate.h"
 #include "shell/window.h"
 
 namespace velmora::shell {
@@ -27,24 +26,23 @@ struct Application::State {
   EventService* events = nullptr;
   std::unique_ptr<Bridge> bridge;
   PendingReplies replies;
-  bool automation = false;
-  std::optional<std::string> test_certificate;  // end-to-end tests over HTTPS only
-  SecurityPolicy page_policy;                   // as the page is served with it
+  TestHooks hooks;
+  SecurityPolicy page_policy;  // as the page is served with it
   WebKitWebContext* web_context = nullptr;
   std::unique_ptr<ShellWindow> window;
   bool view_handed_to_automation = false;
   GMainLoop* loop = nullptr;
+  std::optional<std::string> startup_failure;  // the loop stopped because the window could not be made
 };
 
 namespace {
 
 using State = Application::State;
 
-void diagnostic(const std::string& text) { std::cerr << text << std::endl; }
-
-[[noreturn]] void setup_failed(const std::string& why) {
-  std::cerr << "Failed to setup app: " << why << std::endl;
-  end_process(101);
+// Stops the loop; Application::run then reports the failure.
+void setup_failed(State& state, const std::string& why) {
+  if (!state.startup_failure) state.startup_failure = "Failed to setup app: " + why;
+  g_main_loop_quit(state.loop);
 }
 
 // Events of the host's commands, from any thread, delivered into the page on the main loop.
@@ -172,7 +170,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
       state.replies.drop(id);  // dropped calls stay unanswered
     }
   } catch (const std::exception& e) {
-    diagnostic(std::string("velmora: a command call failed in the bridge: ") + e.what());
+    write_diagnostic(std::string("velmora: a command call failed in the bridge: ") + e.what());
   }
   return TRUE;
 }
@@ -182,7 +180,8 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
 WebKitUserContentManager* make_content_manager(State& state) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeChannel, nullptr)) {
-    setup_failed("the command channel could not be registered");
+    g_object_unref(content);
+    throw std::runtime_error("the command channel could not be registered");
   }
   g_signal_connect(content, (std::string("script-message-with-reply-received::") + kBridgeChannel).c_str(),
                    G_CALLBACK(on_bridge_message), &state);
@@ -228,7 +227,7 @@ WebKitWebContext* make_web_context(State& state) {
 void create_window(State& state) {
   if (state.window) return;
   WebKitUserContentManager* content = make_content_manager(state);
-  state.window = std::make_unique<ShellWindow>(*state.context, state.web_context, content, state.automation);
+  state.window = std::make_unique<ShellWindow>(*state.context, state.web_context, content, state.hooks.webdriver);
   g_object_unref(content);
   ShellWindow& window = *state.window;
   // Closing the only window ends the process at once; running jobs are cut off.
@@ -242,7 +241,12 @@ void create_window(State& state) {
 
 WebKitWebView* automation_view(WebKitAutomationSession*, gpointer data) {
   State& state = *static_cast<State*>(data);
-  create_window(state);
+  try {
+    create_window(state);
+  } catch (const std::exception& e) {
+    setup_failed(state, e.what());
+    return nullptr;
+  }
   // There is one window: a second browsing context cannot be made.
   if (state.view_handed_to_automation) return nullptr;
   state.view_handed_to_automation = true;
@@ -264,25 +268,21 @@ gboolean first_turn(gpointer data) {
   State& state = *static_cast<State*>(data);
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
-    setup_failed(std::string("cannot open the display") + (display && *display ? std::string(" ") + display : ""));
+    setup_failed(state, std::string("cannot open the display") + (display && *display ? std::string(" ") + display : ""));
+    return G_SOURCE_REMOVE;
   }
   try {
     state.web_context = make_web_context(state);
-    if (state.automation) {
+    if (state.hooks.webdriver) {
       webkit_web_context_set_automation_allowed(state.web_context, TRUE);
       g_signal_connect(state.web_context, "automation-started", G_CALLBACK(automation_started), &state);
     }
-    if (state.test_certificate) trust_test_certificate(state.web_context, *state.test_certificate);
+    if (state.hooks.prepare_web_context) state.hooks.prepare_web_context(state.web_context);
     create_window(state);
   } catch (const std::exception& e) {
-    setup_failed(e.what());
+    setup_failed(state, e.what());
   }
   return G_SOURCE_REMOVE;
-}
-
-bool automation_requested() {
-  const char* flag = std::getenv("VELMORA_AUTOMATION");
-  return flag && std::string_view(flag) == "1";
 }
 
 }  // namespace
@@ -299,6 +299,11 @@ ApplicationBuilder& ApplicationBuilder::invoke_handler(CommandHandler handler) {
   return *this;
 }
 
+ApplicationBuilder& ApplicationBuilder::test_hooks(TestHooks hooks) {
+  hooks_ = std::move(hooks);
+  return *this;
+}
+
 std::unique_ptr<Application> ApplicationBuilder::build(std::unique_ptr<const AppContext> context) {
   auto state = std::make_unique<State>();
   state->key = key_;
@@ -312,16 +317,15 @@ std::unique_ptr<Application> ApplicationBuilder::build(std::unique_ptr<const App
   for (auto& plugin : plugins_) state->services.push_back(std::move(plugin));
   plugins_.clear();
 
-  state->bridge = std::make_unique<Bridge>(state->key, state->context->grants, handler_, diagnostic);
+  state->bridge = std::make_unique<Bridge>(state->key, state->context->grants, handler_,
+                                           [](const std::string& line) { write_diagnostic(line); });
   for (auto& service : state->services) {
     service->application_built(*state->context);
     state->bridge->add_service(*service);
   }
-  state->automation = automation_requested();
-  state->test_certificate = test_certificate_file(state->automation);
-  state->page_policy = state->test_certificate
-                           ? policy_admitting_test_service(state->context->config.page_security_policy)
-                           : state->context->config.page_security_policy;
+  state->hooks = std::move(hooks_);
+  const SecurityPolicy& built_in = state->context->config.page_security_policy;
+  state->page_policy = state->hooks.page_policy ? state->hooks.page_policy(built_in) : built_in;
   state->loop = g_main_loop_new(nullptr, FALSE);
   return std::make_unique<Application>(std::move(state));
 }
@@ -332,7 +336,8 @@ Application::~Application() = default;
 void Application::run() {
   g_idle_add(first_turn, state_.get());
   g_main_loop_run(state_->loop);
-  // The loop only stops when the process ends; should it ever return, end as a closed window.
+  if (state_->startup_failure) throw StartupFailure(*state_->startup_failure);
+  // Otherwise the loop only stops when the process ends; should it ever return, end as a closed window.
   end_process(0);
 }
 

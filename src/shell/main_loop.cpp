@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <string>
+
+#include "shell/diagnostic.h"
 
 namespace velmora::shell {
 namespace {
@@ -15,9 +18,9 @@ gboolean run_once(gpointer data) {
   try {
     (*work)();
   } catch (const std::exception& e) {
-    std::cerr << "velmora: " << e.what() << std::endl;
+    write_diagnostic(std::string("velmora: ") + e.what());
   } catch (...) {
-    std::cerr << "velmora: unexpected failure on the main loop" << std::endl;
+    write_diagnostic("velmora: unexpected failure on the main loop");
   }
   return G_SOURCE_REMOVE;
 }

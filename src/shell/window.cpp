@@ -1,6 +1,6 @@
 #include "shell/window.h"
 
-#include <iostream>
+#include "shell/diagnostic.h"
 
 namespace velmora::shell {
 
@@ -68,9 +68,8 @@ ShellWindow::ShellWindow(const AppContext& context, WebKitWebContext* web_contex
   g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
   g_signal_connect(view_, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
-                     std::cerr << "velmora: the web process ended ("
-                               << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory") << ")"
-                               << std::endl;
+                     write_diagnostic(std::string("velmora: the web process ended (") +
+                                      (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory") + ")");
                    }),
                    nullptr);
 
