@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/os_error.h"
+#include "platform/thread_guard.h"
 #include "shell/diagnostic.h"
 
 namespace velmora {
@@ -19,6 +20,7 @@ struct ContextJob {
 };
 
 void* build_context(void* data) {
+  ThreadGuard guard("app-context");
   auto* job = static_cast<ContextJob*>(data);
   try {
     job->context = shell::create_app_context(job->files);
@@ -41,7 +43,6 @@ std::unique_ptr<const shell::AppContext> create_app_context_on_thread(shell::Emb
   const int created = pthread_create(&thread, &attributes, build_context, &job);
   pthread_attr_destroy(&attributes);
   if (created != 0) throw shell::StartupFailure("unable to create thread with 8MiB stack: " + os_error_text(created));
-  pthread_setname_np(thread, "app-context");
   pthread_join(thread, nullptr);
   if (job.failure) {
     throw shell::StartupFailure("thread 'app-context' failed: " + *job.failure +

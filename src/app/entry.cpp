@@ -3,16 +3,18 @@
 #include <exception>
 #include <string>
 
-#include "app/process_guard.h"
 #include "app/run.h"
+#include "platform/thread_guard.h"
 #include "shell/diagnostic.h"
 #include "shell/main_loop.h"
 
 namespace velmora {
 
 void enter(shell::TestHooks hooks) {
-  name_main_thread();
-  install_stack_overflow_guard();
+  install_stack_overflow_handler();
+  // "main" names the first thread only in the program's own lines: renaming it would rename the
+  // process (ps, top, pgrep) and every thread it starts.
+  static ThreadGuard main_thread("main", false);
   try {
     run(std::move(hooks));
   } catch (const shell::StartupFailure& e) {
