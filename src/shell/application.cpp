@@ -81,14 +81,17 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
 
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(bytes->size()));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, content_type_for(key).c_str());
+  const std::string content_type = content_type_for(key);
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  // The type as a header too: a fetch of a page file sees only the headers.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
   if (is_page_key(key)) {
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     const auto hashes = files.page_script_hashes(key);
     const std::string policy = policy_with_script_hashes(state.page_policy, hashes);
     soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   }
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);

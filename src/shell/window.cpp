@@ -1,6 +1,7 @@
 #include "shell/window.h"
 
 #include "shell/diagnostic.h"
+#include "shell/navigation_rule.h"
 
 namespace velmora::shell {
 
@@ -50,20 +51,9 @@ ShellWindow::ShellWindow(const AppContext& context, WebKitWebContext* web_contex
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed), this);
-  // A file dropped on the window must not replace the page (nothing in the page takes drops).
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
-                                                          WebKitPolicyDecisionType type, gpointer) -> gboolean {
-                     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-                     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-                         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-                     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-                     if (uri && g_str_has_prefix(uri, "file:")) {
-                       webkit_policy_decision_ignore(decision);
-                       return TRUE;
-                     }
-                     return FALSE;
-                   }),
-                   nullptr);
+  // The window shows only its own origin; a dropped file or link, a clicked link or a script
+  // navigation elsewhere leaves the page as it is.
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), this);
   // The page closing itself (or WebDriver closing it) closes the window.
   g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
   g_signal_connect(view_, "web-process-terminated",
@@ -76,6 +66,18 @@ ShellWindow::ShellWindow(const AppContext& context, WebKitWebContext* web_contex
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   if (config.fullscreen) gtk_window_fullscreen(window_);
   if (config.maximized) gtk_window_maximize(window_);
+}
+
+gboolean ShellWindow::decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string origin = scheme_origin(static_cast<ShellWindow*>(self)->context_.config);
+  if (uri && navigation_stays_in_window(uri, origin)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 void ShellWindow::load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {

@@ -33,6 +33,8 @@ class ShellWindow : public PageScriptRunner {
   void show_and_load();
 
  private:
+  static gboolean decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                gpointer self);
   static void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   const AppContext& context_;
