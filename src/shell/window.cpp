@@ -2,6 +2,7 @@
 
 #include "shell/diagnostic.h"
 #include "shell/navigation_rule.h"
+#include "shell/window_settings.h"
 
 namespace velmora::shell {
 
@@ -63,6 +64,18 @@ ShellWindow::ShellWindow(const AppContext& context, WebKitWebContext* web_contex
                    }),
                    nullptr);
 
+  // Drops reach the page; a dropped file or link cannot navigate (decide_policy). Without
+  // drag and drop the view takes no drops at all.
+  if (!config.dragDropEnabled) gtk_drag_dest_unset(GTK_WIDGET(view_));
+  if (config.zoomHotkeysEnabled) g_signal_connect(window_, "key-press-event", G_CALLBACK(zoom_key), view_);
+  if (window_manager_functions(config) != GDK_FUNC_ALL) {
+    g_signal_connect(window_, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
+                       const WindowConfig& c = static_cast<ShellWindow*>(self)->context_.config.window;
+                       gdk_window_set_functions(gtk_widget_get_window(widget), window_manager_functions(c));
+                     }),
+                     this);
+  }
+
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   if (config.fullscreen) gtk_window_fullscreen(window_);
   if (config.maximized) gtk_window_maximize(window_);
@@ -77,6 +90,14 @@ gboolean ShellWindow::decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
   const std::string origin = scheme_origin(static_cast<ShellWindow*>(self)->context_.config);
   if (uri && navigation_stays_in_window(uri, origin)) return FALSE;
   webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+gboolean ShellWindow::zoom_key(GtkWidget*, GdkEventKey* event, gpointer view) {
+  WebKitWebView* web_view = WEBKIT_WEB_VIEW(view);
+  const auto level = zoom_after_key(event->keyval, GdkModifierType(event->state), webkit_web_view_get_zoom_level(web_view));
+  if (!level) return FALSE;
+  webkit_web_view_set_zoom_level(web_view, *level);
   return TRUE;
 }
 
