@@ -57,6 +57,7 @@ export async function startApp({ name = 'app', dataRoot, dialogAnswers = {}, env
   const driverPort = await freePort();
 
   const appLog = openLog(appLogFile);
+  const startedAt = Date.now();
   const app = spawn(program, [], {
     env: {
       ...process.env,
@@ -115,6 +116,7 @@ export async function startApp({ name = 'app', dataRoot, dialogAnswers = {}, env
     dialogAnswersFile,
     appLogFile,
     process: app,
+    startedAt,  // Date.now() just before the program was started
     exited,
 
     setDialogAnswers(answers) {
