@@ -49,9 +49,6 @@ ShellWindow::ShellWindow(const AppContext& context, WebKitWebContext* web_contex
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_javascript(settings, !config.javascriptDisabled);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
-  // Drawn without the GL compositor: a first start would otherwise wait most of a second for
-  // its shaders to compile (per user, per driver), while these flat screens need no GPU.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed), this);
