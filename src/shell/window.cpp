@@ -49,6 +49,13 @@ ShellWindow::ShellWindow(const AppContext& context, WebKitWebContext* web_contex
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_javascript(settings, !config.javascriptDisabled);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  // Drawn by the CPU: with the GL compositor a first start waits most of a second for its
+  // shaders to compile before the first frame, and these flat screens need no GPU. A view
+  // driven by WebDriver keeps the compositor: WebKit's automation waits for composited frames,
+  // and under CPU drawing some of its calls never return.
+  if (!automation) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed), this);
