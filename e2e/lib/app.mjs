@@ -43,7 +43,7 @@ function prepareDataRoot(dataRoot) {
 export async function startApp({ name = 'app', dataRoot, dialogAnswers = {}, env = {} } = {}) {
   if (!process.env.DISPLAY) throw new Error('no DISPLAY: run the end-to-end tests through e2e/run');
   const program = programPath();
-  if (!fs.existsSync(program)) throw new Error(`${program} is not built (bash scripts/build)`);
+  if (!fs.existsSync(program)) throw new Error(`${program} is not built (bash scripts/build -DVELMORA_BUILD_AUTOMATION=ON)`);
 
   const root = prepareDataRoot(dataRoot);
   const dialogAnswersFile = path.join(root, 'dialog-answers.json');
@@ -57,6 +57,7 @@ export async function startApp({ name = 'app', dataRoot, dialogAnswers = {}, env
   const driverPort = await freePort();
 
   const appLog = openLog(appLogFile);
+  const startedAt = Date.now();
   const app = spawn(program, [], {
     env: {
       ...process.env,
@@ -115,6 +116,7 @@ export async function startApp({ name = 'app', dataRoot, dialogAnswers = {}, env
     dialogAnswersFile,
     appLogFile,
     process: app,
+    startedAt,  // Date.now() just before the program was started
     exited,
 
     setDialogAnswers(answers) {

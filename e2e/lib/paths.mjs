@@ -7,9 +7,10 @@ export const e2eDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)),
 export const repoDir = path.resolve(e2eDir, '..');
 export const artifactsDir = path.join(e2eDir, 'artifacts');
 
-// The program under test: VELMORA_PROGRAM, else the README's build folder.
+// The program under test: VELMORA_PROGRAM, else the automation build of the program in the
+// README's build folder (the same code as build/velmora, plus the test switches).
 export function programPath() {
-  return process.env.VELMORA_PROGRAM || path.join(repoDir, 'build', 'velmora');
+  return process.env.VELMORA_PROGRAM || path.join(repoDir, 'build', 'velmora-automation');
 }
 
 export function ensureArtifactsDir() {

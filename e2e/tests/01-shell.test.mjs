@@ -1,11 +1,13 @@
 // The shell itself: the embedded page, the command bridge, the grants, the page security
-// policy, events from the host, the dialog service under test answers, closing and restarting.
+// policy, events from the host, the dialog service under test answers, the window that stays on
+// its page, the process and thread names, closing and restarting.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { readDialogAnswers, startApp } from '../lib/index.mjs';
+import { programPath, readDialogAnswers, startApp } from '../lib/index.mjs';
 
 describe('the shell', () => {
   let app;
@@ -186,6 +188,64 @@ describe('the shell', () => {
     } finally {
       fs.rmSync(originals, { recursive: true, force: true });
     }
+  });
+
+  test('the window stays on its own page', async () => {
+    await app.driver.executeScript('window.__samePage = true;');
+    const attempts = [
+      'location.href = "https://example.com/"',
+      'location.assign("http://127.0.0.1:9/")',
+      'location.replace("file:///etc/passwd")',
+      'location.href = "velmora://localhost.example/index.html"',
+      `const a = document.createElement('a'); a.href = 'http://127.0.0.1:9/clicked'; document.body.appendChild(a); a.click(); a.remove()`,
+    ];
+    for (const attempt of attempts) {
+      await app.driver.executeScript(attempt);
+      await new Promise((r) => setTimeout(r, 300));
+      const page = await app.driver.executeScript('return { href: location.href, same: window.__samePage === true }');
+      assert.deepEqual(page, { href: 'velmora://localhost/index.html', same: true }, attempt);
+    }
+    assert.deepEqual(await app.invoke('plugin:app|version', {}), { ok: true, value: '2.0.0' }, 'the bridge still answers');
+  });
+
+  test('the file-system service refuses both halves of the web view profile', async () => {
+    const identifier = 'io.velmora.desktopapp';
+    for (const half of [path.join(app.dataRoot, 'data', identifier, 'webview'), path.join(app.dataRoot, 'cache', identifier, 'webview')]) {
+      for (const target of [half, path.join(half, 'inner', 'file')]) {
+        for (const command of ['exists', 'read_dir', 'read_file']) {
+          assert.deepEqual(await app.invoke(`plugin:fs|${command}`, { path: target }), {
+            ok: false,
+            error: `Path ${target} is outside the file system scope`,
+            errorType: 'string',
+          }, `${command} ${target}`);
+        }
+      }
+    }
+    const beside = path.join(app.dataRoot, 'cache', identifier);
+    assert.equal((await app.invoke('plugin:fs|exists', { path: beside })).ok, true, 'the cache folder itself is in scope');
+  });
+
+  test('files of the own scheme carry their content type', async () => {
+    const types = await app.driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      const style = document.querySelector('link[rel=stylesheet]').href;
+      Promise.all(['velmora://localhost/index.html', style].map((url) => fetch(url).then((r) =>
+        r.blob().then((b) => ({ header: r.headers.get('content-type'), blob: b.type })))))
+        .then(done, (e) => done({ failed: String(e) }));`);
+    assert.equal(types.failed, undefined, types.failed);
+    assert.match(types[0].header, /^text\/html/);
+    assert.match(types[0].blob, /^text\/html/);
+    assert.match(types[1].header, /^text\/css/);
+  });
+
+  test('the process keeps its name and its workers say what they are', async () => {
+    const pid = String(app.process.pid);
+    const comm = execFileSync('ps', ['-o', 'comm=', '-p', pid], { encoding: 'utf8' }).trim();
+    assert.notEqual(comm, 'main');
+    assert.equal(comm, path.basename(programPath()).slice(0, 15));
+    // The compression test above has started the command workers.
+    const threads = execFileSync('ps', ['-T', '-o', 'comm=', '-p', pid], { encoding: 'utf8' }).split('\n').map((t) => t.trim());
+    assert.ok(!threads.includes('main'), threads.join(', '));
+    assert.ok(threads.includes('command-worker'), threads.join(', '));
   });
 
   test('closing the window ends the program with 0', async () => {

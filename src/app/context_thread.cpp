@@ -2,14 +2,13 @@
 
 #include <pthread.h>
 
-#include <cstring>
 #include <exception>
-#include <iostream>
 #include <optional>
 #include <string>
 
 #include "platform/os_error.h"
-#include "shell/main_loop.h"
+#include "platform/thread_guard.h"
+#include "shell/diagnostic.h"
 
 namespace velmora {
 namespace {
@@ -21,6 +20,7 @@ struct ContextJob {
 };
 
 void* build_context(void* data) {
+  ThreadGuard guard("app-context");
   auto* job = static_cast<ContextJob*>(data);
   try {
     job->context = shell::create_app_context(job->files);
@@ -30,11 +30,6 @@ void* build_context(void* data) {
     job->failure = "unknown failure";
   }
   return nullptr;
-}
-
-[[noreturn]] void thread_failed(const std::string& text) {
-  std::cerr << text << std::endl;
-  shell::end_process(101);
 }
 
 }  // namespace
@@ -47,12 +42,11 @@ std::unique_ptr<const shell::AppContext> create_app_context_on_thread(shell::Emb
   pthread_t thread;
   const int created = pthread_create(&thread, &attributes, build_context, &job);
   pthread_attr_destroy(&attributes);
-  if (created != 0) thread_failed("unable to create thread with 8MiB stack: " + os_error_text(created));
-  pthread_setname_np(thread, "app-context");
+  if (created != 0) throw shell::StartupFailure("unable to create thread with 8MiB stack: " + os_error_text(created));
   pthread_join(thread, nullptr);
   if (job.failure) {
-    thread_failed("thread 'app-context' failed: " + *job.failure +
-                  "\nthe application context could not be created");
+    throw shell::StartupFailure("thread 'app-context' failed: " + *job.failure +
+                                "\nthe application context could not be created");
   }
   return std::move(job.context);
 }

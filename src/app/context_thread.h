@@ -9,7 +9,7 @@ namespace velmora {
 
 inline constexpr size_t kContextThreadStack = 8u * 1024u * 1024u;
 
-// Ends the process with 101 when the thread cannot be made or the build fails in it.
+// Throws shell::StartupFailure when the thread cannot be made or the build fails in it.
 std::unique_ptr<const shell::AppContext> create_app_context_on_thread(shell::EmbeddedFileTable files);
 
 }  // namespace velmora

@@ -1,9 +1,10 @@
 #pragma once
+#include "shell/test_hooks.h"
 
 namespace velmora {
 
 // Assembles the shell, builds the application and runs it. Does not return while the process
-// lives: closing the window ends it with 0; a failure at start-up ends it with 101.
-[[noreturn]] void run();
+// lives: closing the window ends it with 0; a failure at start-up throws shell::StartupFailure.
+[[noreturn]] void run(shell::TestHooks hooks);
 
 }  // namespace velmora

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/thread_guard.h"
+
 namespace velmora {
 namespace {
 
@@ -24,6 +26,7 @@ class WorkerPool {
 
  private:
   void work() {
+    ThreadGuard guard("command-worker");
     for (;;) {
       std::function<void()> task;
       {

@@ -29,7 +29,6 @@ WindowConfig read_window(const Json& w) {
   window.title = w.at("title").get<std::string>();
   window.width = w.at("width").get<int>();
   window.height = w.at("height").get<int>();
-  read_optional(w, "create", window.create);
   auto read_size = [&](const char* key, std::optional<int>& field) {
     auto it = w.find(key);
     if (it != w.end() && !it->is_null()) field = it->get<int>();
@@ -56,7 +55,6 @@ WindowConfig read_window(const Json& w) {
   read_optional(w, "dragDropEnabled", window.dragDropEnabled);
   read_optional(w, "zoomHotkeysEnabled", window.zoomHotkeysEnabled);
   read_optional(w, "incognito", window.incognito);
-  read_optional(w, "useHttpsScheme", window.useHttpsScheme);
   read_optional(w, "javascriptDisabled", window.javascriptDisabled);
   return window;
 }

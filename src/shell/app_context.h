@@ -17,9 +17,11 @@
 
 namespace velmora::shell {
 
+// The window's settings that the shell applies. Of config/app.json's window keys, "create" and
+// "useHttpsScheme" (and the keys missing here) are not read: the one window is always made at
+// start, and the own scheme is always served as velmora://.
 struct WindowConfig {
   std::string label;
-  bool create = true;
   std::string url;
   std::string title;
   int width = 800;
@@ -46,7 +48,6 @@ struct WindowConfig {
   bool dragDropEnabled = true;
   bool zoomHotkeysEnabled = false;
   bool incognito = false;
-  bool useHttpsScheme = false;
   bool javascriptDisabled = false;
 };
 

@@ -4,18 +4,17 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdlib>
-#include <iostream>
 #include <optional>
+#include <stdexcept>
 
 #include "shell/command_key.h"
+#include "shell/diagnostic.h"
 #include "shell/json_text.h"
 #include "shell/main_loop.h"
 #include "shell/page_scripts.h"
 #include "shell/scheme_paths.h"
 #include "shell/services/app_service.h"
 #include "shell/services/event_service.h"
-#include "shell/test_certificate.h"
 #include "shell/window.h"
 
 namespace velmora::shell {
@@ -26,24 +25,24 @@ struct Application::State {
   std::vector<std::unique_ptr<PluginService>> services;  // core services first, then the plug-ins
   EventService* events = nullptr;
   std::unique_ptr<Bridge> bridge;
-  bool automation = false;
-  std::optional<std::string> test_certificate;  // end-to-end tests over HTTPS only
-  SecurityPolicy page_policy;                   // as the page is served with it
+  PendingReplies replies;
+  TestHooks hooks;
+  SecurityPolicy page_policy;  // as the page is served with it
   WebKitWebContext* web_context = nullptr;
   std::unique_ptr<ShellWindow> window;
   bool view_handed_to_automation = false;
   GMainLoop* loop = nullptr;
+  std::optional<std::string> startup_failure;  // the loop stopped because the window could not be made
 };
 
 namespace {
 
 using State = Application::State;
 
-void diagnostic(const std::string& text) { std::cerr << text << std::endl; }
-
-[[noreturn]] void setup_failed(const std::string& why) {
-  std::cerr << "Failed to setup app: " << why << std::endl;
-  end_process(101);
+// Stops the loop; Application::run then reports the failure.
+void setup_failed(State& state, const std::string& why) {
+  if (!state.startup_failure) state.startup_failure = "Failed to setup app: " + why;
+  g_main_loop_quit(state.loop);
 }
 
 // Events of the host's commands, from any thread, delivered into the page on the main loop.
@@ -82,14 +81,17 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
 
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(bytes->size()));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, content_type_for(key).c_str());
+  const std::string content_type = content_type_for(key);
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  // The type as a header too: a fetch of a page file sees only the headers.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
   if (is_page_key(key)) {
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     const auto hashes = files.page_script_hashes(key);
     const std::string policy = policy_with_script_hashes(state.page_policy, hashes);
     soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   }
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
@@ -133,6 +135,25 @@ JSCValue* reply_value(JSCContext* js, const Answer& answer) {
   return jsc_value_new_string(js, answer_envelope(answer).c_str());
 }
 
+// Gives an answer to the page's reply. Made, called and released on the main thread only:
+// it holds the last references of both WebKit objects.
+PendingReplies::Give reply_giver(WebKitScriptMessageReply* reply, JSCContext* js) {
+  struct Held {
+    WebKitScriptMessageReply* reply;
+    JSCContext* js;
+    ~Held() {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(js);
+    }
+  };
+  std::shared_ptr<Held> held(new Held{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js))});
+  return [held](const Answer& answer) {
+    JSCValue* value = reply_value(held->js, answer);
+    webkit_script_message_reply_return_value(held->reply, value);
+    g_object_unref(value);
+  };
+}
+
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                            gpointer data) {
   State& state = *static_cast<State*>(data);
@@ -146,31 +167,15 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   CallOrigin origin{state.window ? state.window->label() : std::string(),
                     state.window && state.window->page_is_local()};
 
-  // The reply may come later and from another thread; it is given on the main loop.
-  struct Pending {
-    Pending(WebKitScriptMessageReply* r, JSCContext* c)
-        : reply(webkit_script_message_reply_ref(r)), js(JSC_CONTEXT(g_object_ref(c))) {}
-    Pending(const Pending&) = delete;
-    Pending& operator=(const Pending&) = delete;
-    ~Pending() {
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(js);
-    }
-    WebKitScriptMessageReply* reply;
-    JSCContext* js;
-  };
-  auto pending = std::make_shared<Pending>(reply, jsc_value_get_context(message));
-  Responder respond = [pending](Answer answer) {
-    run_on_main([pending, answer = std::move(answer)] {
-      JSCValue* value = reply_value(pending->js, answer);
-      webkit_script_message_reply_return_value(pending->reply, value);
-      g_object_unref(value);
-    });
-  };
+  // The reply and its script context stay with the main loop; the call carries only a number.
+  const uint64_t id = state.replies.add(reply_giver(reply, jsc_value_get_context(message)));
+  Responder respond = main_loop_responder(state.replies, id);
   try {
-    state.bridge->handle(std::move(call), origin, std::move(respond), std::make_shared<MainLoopEvents>(state.events));
+    if (!state.bridge->handle(std::move(call), origin, respond, std::make_shared<MainLoopEvents>(state.events))) {
+      state.replies.drop(id);  // dropped calls stay unanswered
+    }
   } catch (const std::exception& e) {
-    diagnostic(std::string("velmora: a command call failed in the bridge: ") + e.what());
+    write_diagnostic(std::string("velmora: a command call failed in the bridge: ") + e.what());
   }
   return TRUE;
 }
@@ -180,7 +185,8 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
 WebKitUserContentManager* make_content_manager(State& state) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeChannel, nullptr)) {
-    setup_failed("the command channel could not be registered");
+    g_object_unref(content);
+    throw std::runtime_error("the command channel could not be registered");
   }
   g_signal_connect(content, (std::string("script-message-with-reply-received::") + kBridgeChannel).c_str(),
                    G_CALLBACK(on_bridge_message), &state);
@@ -226,7 +232,7 @@ WebKitWebContext* make_web_context(State& state) {
 void create_window(State& state) {
   if (state.window) return;
   WebKitUserContentManager* content = make_content_manager(state);
-  state.window = std::make_unique<ShellWindow>(*state.context, state.web_context, content, state.automation);
+  state.window = std::make_unique<ShellWindow>(*state.context, state.web_context, content, state.hooks.webdriver);
   g_object_unref(content);
   ShellWindow& window = *state.window;
   // Closing the only window ends the process at once; running jobs are cut off.
@@ -240,7 +246,12 @@ void create_window(State& state) {
 
 WebKitWebView* automation_view(WebKitAutomationSession*, gpointer data) {
   State& state = *static_cast<State*>(data);
-  create_window(state);
+  try {
+    create_window(state);
+  } catch (const std::exception& e) {
+    setup_failed(state, e.what());
+    return nullptr;
+  }
   // There is one window: a second browsing context cannot be made.
   if (state.view_handed_to_automation) return nullptr;
   state.view_handed_to_automation = true;
@@ -262,25 +273,21 @@ gboolean first_turn(gpointer data) {
   State& state = *static_cast<State*>(data);
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
-    setup_failed(std::string("cannot open the display") + (display && *display ? std::string(" ") + display : ""));
+    setup_failed(state, std::string("cannot open the display") + (display && *display ? std::string(" ") + display : ""));
+    return G_SOURCE_REMOVE;
   }
   try {
     state.web_context = make_web_context(state);
-    if (state.automation) {
+    if (state.hooks.webdriver) {
       webkit_web_context_set_automation_allowed(state.web_context, TRUE);
       g_signal_connect(state.web_context, "automation-started", G_CALLBACK(automation_started), &state);
     }
-    if (state.test_certificate) trust_test_certificate(state.web_context, *state.test_certificate);
+    if (state.hooks.prepare_web_context) state.hooks.prepare_web_context(state.web_context);
     create_window(state);
   } catch (const std::exception& e) {
-    setup_failed(e.what());
+    setup_failed(state, e.what());
   }
   return G_SOURCE_REMOVE;
-}
-
-bool automation_requested() {
-  const char* flag = std::getenv("VELMORA_AUTOMATION");
-  return flag && std::string_view(flag) == "1";
 }
 
 }  // namespace
@@ -297,6 +304,11 @@ ApplicationBuilder& ApplicationBuilder::invoke_handler(CommandHandler handler) {
   return *this;
 }
 
+ApplicationBuilder& ApplicationBuilder::test_hooks(TestHooks hooks) {
+  hooks_ = std::move(hooks);
+  return *this;
+}
+
 std::unique_ptr<Application> ApplicationBuilder::build(std::unique_ptr<const AppContext> context) {
   auto state = std::make_unique<State>();
   state->key = key_;
@@ -310,16 +322,15 @@ std::unique_ptr<Application> ApplicationBuilder::build(std::unique_ptr<const App
   for (auto& plugin : plugins_) state->services.push_back(std::move(plugin));
   plugins_.clear();
 
-  state->bridge = std::make_unique<Bridge>(state->key, state->context->grants, handler_, diagnostic);
+  state->bridge = std::make_unique<Bridge>(state->key, state->context->grants, handler_,
+                                           [](const std::string& line) { write_diagnostic(line); });
   for (auto& service : state->services) {
     service->application_built(*state->context);
     state->bridge->add_service(*service);
   }
-  state->automation = automation_requested();
-  state->test_certificate = test_certificate_file(state->automation);
-  state->page_policy = state->test_certificate
-                           ? policy_admitting_test_service(state->context->config.page_security_policy)
-                           : state->context->config.page_security_policy;
+  state->hooks = std::move(hooks_);
+  const SecurityPolicy& built_in = state->context->config.page_security_policy;
+  state->page_policy = state->hooks.page_policy ? state->hooks.page_policy(built_in) : built_in;
   state->loop = g_main_loop_new(nullptr, FALSE);
   return std::make_unique<Application>(std::move(state));
 }
@@ -330,7 +341,8 @@ Application::~Application() = default;
 void Application::run() {
   g_idle_add(first_turn, state_.get());
   g_main_loop_run(state_->loop);
-  // The loop only stops when the process ends; should it ever return, end as a closed window.
+  if (state_->startup_failure) throw StartupFailure(*state_->startup_failure);
+  // Otherwise the loop only stops when the process ends; should it ever return, end as a closed window.
   end_process(0);
 }
 

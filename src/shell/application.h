@@ -8,6 +8,7 @@
 #include "shell/app_context.h"
 #include "shell/bridge.h"
 #include "shell/plugin_service.h"
+#include "shell/test_hooks.h"
 
 namespace velmora::shell {
 
@@ -20,6 +21,8 @@ class ApplicationBuilder {
 
   ApplicationBuilder& plugin(std::unique_ptr<PluginService> service);
   ApplicationBuilder& invoke_handler(CommandHandler handler);
+  // The end-to-end tests' build only.
+  ApplicationBuilder& test_hooks(TestHooks hooks);
   // Adds the shell's core services and makes the application; the window comes on the first
   // turn of the main loop.
   std::unique_ptr<Application> build(std::unique_ptr<const AppContext> context);
@@ -28,12 +31,13 @@ class ApplicationBuilder {
   std::string key_;
   std::vector<std::unique_ptr<PluginService>> plugins_;
   CommandHandler handler_;
+  TestHooks hooks_;
 };
 
 class Application {
  public:
-  // Runs the main loop; the process ends inside it: with 0 when the window closes, with 101
-  // and "Failed to setup app: …" when the window cannot be made.
+  // Runs the main loop; the process ends inside it with 0 when the window closes. When the
+  // window cannot be made the loop stops and StartupFailure ("Failed to setup app: …") is thrown.
   [[noreturn]] void run();
 
   struct State;

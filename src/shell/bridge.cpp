@@ -5,6 +5,7 @@
 
 #include "host/dispatcher.h"
 #include "shell/command_key.h"
+#include "shell/main_loop.h"
 
 namespace velmora::shell {
 
@@ -12,6 +13,51 @@ Responder one_shot(Responder respond) {
   auto answered = std::make_shared<std::atomic<bool>>(false);
   return [respond = std::move(respond), answered](Answer answer) {
     if (!answered->exchange(true)) respond(std::move(answer));
+  };
+}
+
+uint64_t PendingReplies::add(Give give) {
+  const uint64_t id = next_id_++;
+  replies_.emplace(id, std::move(give));
+  return id;
+}
+
+void PendingReplies::answer(uint64_t id, const Answer& answer) {
+  auto it = replies_.find(id);
+  if (it == replies_.end()) return;
+  Give give = std::move(it->second);
+  replies_.erase(it);
+  give(answer);
+}
+
+void PendingReplies::drop(uint64_t id) { replies_.erase(id); }
+
+namespace {
+
+// Shared by the copies of one responder; holds nothing of the main thread's.
+struct ReplyTicket {
+  PendingReplies* replies;
+  uint64_t id;
+  std::atomic<bool> answered{false};
+
+  ReplyTicket(PendingReplies* r, uint64_t i) : replies(r), id(i) {}
+  ReplyTicket(const ReplyTicket&) = delete;
+  ReplyTicket& operator=(const ReplyTicket&) = delete;
+  ~ReplyTicket() {
+    if (answered.load()) return;
+    run_on_main([replies = replies, id = id] { replies->drop(id); });
+  }
+};
+
+}  // namespace
+
+Responder main_loop_responder(PendingReplies& replies, uint64_t id) {
+  auto ticket = std::make_shared<ReplyTicket>(&replies, id);
+  return [ticket](Answer answer) {
+    if (ticket->answered.exchange(true)) return;
+    run_on_main([replies = ticket->replies, id = ticket->id, answer = std::move(answer)] {
+      replies->answer(id, answer);
+    });
   };
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "host/command.h"
 #include "host/json.h"
@@ -56,5 +57,31 @@ class Bridge {
 
 // A responder that passes on only its first answer.
 Responder one_shot(Responder respond);
+
+// Replies of calls still waiting for their answer, kept by the main thread under a number.
+// What a reply holds (the page's reply channel and its script context) is made, used and
+// released only on the main thread; other threads carry only the number.
+class PendingReplies {
+ public:
+  using Give = std::function<void(const Answer&)>;
+
+  // Main thread only, all three.
+  uint64_t add(Give give);
+  // Gives the answer and releases the reply; an id no longer kept is ignored.
+  void answer(uint64_t id, const Answer& answer);
+  // Releases the reply unanswered.
+  void drop(uint64_t id);
+
+  size_t size() const { return replies_.size(); }
+
+ private:
+  uint64_t next_id_ = 1;
+  std::unordered_map<uint64_t, Give> replies_;
+};
+
+// A one-shot responder for the reply kept under `id`: any thread may call, copy and release it.
+// The answer is given on the main loop; a reply left unanswered when the last copy goes is
+// released there too. `replies` must outlive every copy.
+Responder main_loop_responder(PendingReplies& replies, uint64_t id);
 
 }  // namespace velmora::shell

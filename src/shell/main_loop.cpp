@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <string>
+
+#include "shell/diagnostic.h"
 
 namespace velmora::shell {
 namespace {
@@ -15,9 +18,9 @@ gboolean run_once(gpointer data) {
   try {
     (*work)();
   } catch (const std::exception& e) {
-    std::cerr << "velmora: " << e.what() << std::endl;
+    write_diagnostic(std::string("velmora: ") + e.what());
   } catch (...) {
-    std::cerr << "velmora: unexpected failure on the main loop" << std::endl;
+    write_diagnostic("velmora: unexpected failure on the main loop");
   }
   return G_SOURCE_REMOVE;
 }
@@ -27,7 +30,17 @@ void drop(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 }  // namespace
 
 void run_on_main(std::function<void()> work) {
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_once, new std::function<void()>(std::move(work)), drop);
+  if (g_main_context_is_owner(g_main_context_default())) {
+    run_once(&work);
+    return;
+  }
+  // Not g_main_context_invoke: it runs the work on the calling thread when no thread owns
+  // the loop at that moment.
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, run_once, new std::function<void()>(std::move(work)), drop);
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
 }
 
 void end_process(int code) {

@@ -1,5 +1,7 @@
 #pragma once
-// Hands work to the GTK main loop from any thread; from the main thread it runs at once.
+// Hands work to the GTK main loop from any thread; on the thread that runs the loop it runs at
+// once. Elsewhere it is always queued, also before the loop runs, so it never runs on the
+// calling thread.
 #include <functional>
 
 namespace velmora::shell {

@@ -1,6 +1,8 @@
 #include "shell/window.h"
 
-#include <iostream>
+#include "shell/diagnostic.h"
+#include "shell/navigation_rule.h"
+#include "shell/window_settings.h"
 
 namespace velmora::shell {
 
@@ -47,36 +49,63 @@ ShellWindow::ShellWindow(const AppContext& context, WebKitWebContext* web_contex
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_javascript(settings, !config.javascriptDisabled);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  // Drawn by the CPU: with the GL compositor a first start waits most of a second for its
+  // shaders to compile before the first frame, and these flat screens need no GPU. A view
+  // driven by WebDriver keeps the compositor: WebKit's automation waits for composited frames,
+  // and under CPU drawing some of its calls never return.
+  if (!automation) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed), this);
-  // A file dropped on the window must not replace the page (nothing in the page takes drops).
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
-                                                          WebKitPolicyDecisionType type, gpointer) -> gboolean {
-                     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-                     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-                         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-                     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-                     if (uri && g_str_has_prefix(uri, "file:")) {
-                       webkit_policy_decision_ignore(decision);
-                       return TRUE;
-                     }
-                     return FALSE;
-                   }),
-                   nullptr);
+  // The window shows only its own origin; a dropped file or link, a clicked link or a script
+  // navigation elsewhere leaves the page as it is.
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), this);
   // The page closing itself (or WebDriver closing it) closes the window.
   g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
   g_signal_connect(view_, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
-                     std::cerr << "velmora: the web process ended ("
-                               << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory") << ")"
-                               << std::endl;
+                     write_diagnostic(std::string("velmora: the web process ended (") +
+                                      (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory") + ")");
                    }),
                    nullptr);
+
+  // Drops reach the page; a dropped file or link cannot navigate (decide_policy). Without
+  // drag and drop the view takes no drops at all.
+  if (!config.dragDropEnabled) gtk_drag_dest_unset(GTK_WIDGET(view_));
+  if (config.zoomHotkeysEnabled) g_signal_connect(window_, "key-press-event", G_CALLBACK(zoom_key), view_);
+  if (window_manager_functions(config) != GDK_FUNC_ALL) {
+    g_signal_connect(window_, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
+                       const WindowConfig& c = static_cast<ShellWindow*>(self)->context_.config.window;
+                       gdk_window_set_functions(gtk_widget_get_window(widget), window_manager_functions(c));
+                     }),
+                     this);
+  }
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   if (config.fullscreen) gtk_window_fullscreen(window_);
   if (config.maximized) gtk_window_maximize(window_);
+}
+
+gboolean ShellWindow::decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string origin = scheme_origin(static_cast<ShellWindow*>(self)->context_.config);
+  if (uri && navigation_stays_in_window(uri, origin)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+gboolean ShellWindow::zoom_key(GtkWidget*, GdkEventKey* event, gpointer view) {
+  WebKitWebView* web_view = WEBKIT_WEB_VIEW(view);
+  const auto level = zoom_after_key(event->keyval, GdkModifierType(event->state), webkit_web_view_get_zoom_level(web_view));
+  if (!level) return FALSE;
+  webkit_web_view_set_zoom_level(web_view, *level);
+  return TRUE;
 }
 
 void ShellWindow::load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {

@@ -33,6 +33,9 @@ class ShellWindow : public PageScriptRunner {
   void show_and_load();
 
  private:
+  static gboolean decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                gpointer self);
+  static gboolean zoom_key(GtkWidget* window, GdkEventKey* event, gpointer view);
   static void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   const AppContext& context_;

@@ -47,7 +47,8 @@ TEST(Configuration, ProductAndWindow) {
   EXPECT_EQ(w.minWidth, 860);
   EXPECT_EQ(w.minHeight, 600);
   EXPECT_FALSE(w.maxWidth || w.maxHeight);
-  EXPECT_TRUE(w.resizable && w.decorations && w.visible && w.closable && w.create);
+  EXPECT_TRUE(w.resizable && w.decorations && w.visible && w.closable);
+  EXPECT_TRUE(w.maximizable && w.minimizable && w.dragDropEnabled);
   EXPECT_FALSE(w.center || w.zoomHotkeysEnabled || w.incognito || w.fullscreen || w.maximized);
   EXPECT_EQ(window_page_uri(c), "velmora://localhost/index.html");
 }

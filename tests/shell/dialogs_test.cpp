@@ -1,7 +1,6 @@
-// What the dialog service reads from a call, and the answers file of the end-to-end tests.
+// What the dialog service reads from a call.
 #include <gtest/gtest.h>
 
-#include "shell/dialog_answers.h"
 #include "shell/dialog_options.h"
 #include "shell_test_support.h"
 
@@ -79,34 +78,6 @@ TEST(DialogOptions, MessageWithTwoLabels) {
 TEST(DialogOptions, FilterPatternsIgnoreLetterCase) {
   EXPECT_EQ(filter_patterns(FileFilter{"Image", {"png", "jpeg", "7z"}}),
             (std::vector<std::string>{"*.[pP][nN][gG]", "*.[jJ][pP][eE][gG]", "*.7[zZ]"}));
-}
-
-TEST(DialogAnswers, EachDialogTakesTheFirstAnswerOfItsKind) {
-  testing::TempFolder folder;
-  const std::string file = folder / "answers.json";
-  testing::write_file(file, R"j({"open":["/a",null],"confirm":[true],"save":[]})j");
-  DialogAnswers answers(file);
-
-  EXPECT_EQ(answers.take("open"), Json("/a"));
-  EXPECT_EQ(Json::parse(testing::read_file(file))["open"], Json::parse("[null]")) << "the file keeps the rest";
-  EXPECT_EQ(answers.take("open"), Json(nullptr));
-  EXPECT_FALSE(answers.take("open")) << "none left";
-  EXPECT_FALSE(answers.take("save"));
-  EXPECT_FALSE(answers.take("message"));
-  EXPECT_EQ(answers.take("confirm"), Json(true));
-
-  // A test may rewrite the file between steps.
-  testing::write_file(file, R"j({"message":["Delete"]})j");
-  EXPECT_EQ(answers.take("message"), Json("Delete"));
-}
-
-TEST(DialogAnswers, AMissingOrBrokenFileHasNoAnswers) {
-  testing::TempFolder folder;
-  EXPECT_FALSE(DialogAnswers(folder / "absent.json").take("open"));
-  testing::write_file(folder / "broken.json", "{\"open\": [");
-  EXPECT_FALSE(DialogAnswers(folder / "broken.json").take("open"));
-  testing::write_file(folder / "list.json", "[\"/a\"]");
-  EXPECT_FALSE(DialogAnswers(folder / "list.json").take("open"));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// The file-system service's scope: every path but the web view's own profile folder.
+// The file-system service's scope: every path but the web view's own profile, both halves.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "shell/app_context.h"
 #include "shell/file_scope.h"
 #include "shell/services/fs_service.h"
 #include "shell_test_support.h"
@@ -10,14 +11,8 @@
 namespace velmora::shell {
 namespace {
 
-FileScopePatterns builtin_patterns() {
-  FileScopePatterns p;
-  p.allow = {"$APPCONFIG", "$APPDATA", "$APPLOCALDATA", "$APPCACHE", "$APPLOG", "$APPCONFIG", "$APPCONFIG/**",
-             "$APPDATA", "$APPDATA/**", "$APPLOCALDATA", "$APPLOCALDATA/**", "$APPCACHE", "$APPCACHE/**",
-             "$APPLOG", "$APPLOG/**", "**"};
-  p.deny = {"$APPLOCALDATA/webview/**"};
-  return p;
-}
+// The patterns of the built-in grants.
+FileScopePatterns builtin_patterns() { return create_app_context(builtin_embedded_files())->file_scope; }
 
 struct ScopeFixture {
   testing::TempFolder root;
@@ -27,6 +22,7 @@ struct ScopeFixture {
     folders = AppFolders{(root.path() / "config/io.velmora.desktopapp").string(), data, data,
                          (root.path() / "cache/io.velmora.desktopapp").string(), data + "/logs"};
     std::filesystem::create_directories(data + "/webview/localstorage");
+    std::filesystem::create_directories(folders.cache + "/webview/hsts-storage");
   }
 };
 
@@ -46,6 +42,10 @@ TEST(FileScope, RefusesTheWebViewProfileHoweverItIsWritten) {
       {data + "//webview/./localstorage", false},
       {data + "/logs/../webview/a", false},
       {f.root / "shortcut/localstorage", false},  // through a symbolic link
+      {f.folders.cache + "/webview", false},
+      {f.folders.cache + "/webview/hsts-storage/HSTS.db", false},
+      {f.folders.cache + "/./webview/../webview/x", false},
+      {f.folders.cache + "/other.bin", true},
       {data + "/webviewer/a", true},
       {data + "/notes.txt", true},
       {f.folders.config + "/settings.json", true},

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+
 #include "shell/app_context.h"
 #include "shell/grants.h"
 
@@ -35,6 +39,10 @@ struct GrantCase {
   bool allowed;
 };
 
+void PrintTo(const GrantCase& c, std::ostream* out) {
+  *out << c.key << " from \"" << c.window << "\"" << (c.local ? " (local)" : " (remote)");
+}
+
 class GrantCheck : public ::testing::TestWithParam<GrantCase> {};
 
 TEST_P(GrantCheck, AllowsOnlyGrantedKeysOfTheMainWindowsLocalPage) {
@@ -64,7 +72,17 @@ INSTANTIATE_TEST_SUITE_P(
         GrantCase{"scan_albums", "main", true, false},
         // Another window, or a page from elsewhere.
         GrantCase{"plugin:dialog|open", "other", true, false}, GrantCase{"plugin:dialog|open", "main2", true, false},
-        GrantCase{"plugin:dialog|open", "", true, false}, GrantCase{"plugin:dialog|open", "main", false, false}));
+        GrantCase{"plugin:dialog|open", "", true, false}, GrantCase{"plugin:dialog|open", "main", false, false}),
+    // "3_plugin_dialog_open_from_main_local": the case's number keeps odd keys apart.
+    [](const ::testing::TestParamInfo<GrantCase>& info) {
+      const GrantCase& c = info.param;
+      std::string name = std::to_string(info.index) + "_" + c.key + "_from_" + (*c.window ? c.window : "none") +
+                         (c.local ? "_local" : "_remote");
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
 
 TEST(Grants, RefusalNamesTheWholeKey) {
   EXPECT_EQ(acl_refusal_text("plugin:os|hostname"), "Command plugin:os|hostname not allowed by ACL");

@@ -3,10 +3,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdlib>
-#include <iostream>
 #include <memory>
 
+#include "shell/diagnostic.h"
 #include "shell/dialog_options.h"
 #include "shell/json_text.h"
 #include "shell/window.h"
@@ -16,8 +15,6 @@ namespace {
 
 constexpr int kOkResponse = 1;
 constexpr int kCancelResponse = 2;
-
-void diagnostic(const std::string& text) { std::cerr << "velmora: " << text << std::endl; }
 
 GtkMessageType message_type(MessageKind kind) {
   switch (kind) {
@@ -119,7 +116,7 @@ void script_dialog_response(GtkDialog* native, int response, gpointer data) {
 }
 
 struct ScriptDialogHandler {
-  std::optional<DialogAnswers> answers;
+  TestDialogAnswers answers;
   GtkWindow* parent;
 };
 
@@ -132,8 +129,8 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
   if (handler->answers) {
     // Under test the alert is acknowledged at once; confirm takes its answer from the file.
     if (confirm) {
-      std::optional<Json> answer = handler->answers->take("confirm");
-      if (!answer) diagnostic("no test answer left for a confirm box; answering false");
+      std::optional<Json> answer = handler->answers("confirm");
+      if (!answer) write_diagnostic("velmora: no test answer left for a confirm box; answering false");
       webkit_script_dialog_confirm_set_confirmed(dialog, answer && answer->is_boolean() && answer->get<bool>());
     }
     return TRUE;
@@ -155,13 +152,6 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
 
 }  // namespace
 
-std::optional<DialogAnswers> DialogService::test_answers_from_environment() {
-  const char* automation = std::getenv("VELMORA_AUTOMATION");
-  const char* file = std::getenv("VELMORA_TEST_DIALOG_ANSWERS");
-  if (!automation || std::string_view(automation) != "1" || !file || !*file) return std::nullopt;
-  return DialogAnswers(file);
-}
-
 void DialogService::window_created(ShellWindow& window) {
   parent_ = window.gtk_window();
   auto* handler = new ScriptDialogHandler{answers_, parent_};
@@ -171,8 +161,8 @@ void DialogService::window_created(ShellWindow& window) {
 }
 
 std::optional<Json> DialogService::test_answer(std::string_view kind) const {
-  std::optional<Json> answer = answers_->take(kind);
-  if (!answer) diagnostic("no test answer left for a " + std::string(kind) + " dialog; answering as cancelled");
+  std::optional<Json> answer = answers_(kind);
+  if (!answer) write_diagnostic("velmora: no test answer left for a " + std::string(kind) + " dialog; answering as cancelled");
   return answer;
 }
 

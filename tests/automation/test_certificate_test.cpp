@@ -1,32 +1,15 @@
 // The test-only trust of a certificate made at test time, and the policy served with it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 
 #include "shell/app_context.h"
-#include "shell/test_certificate.h"
+#include "shell/automation/test_certificate.h"
 
 namespace velmora::shell {
 namespace {
-
-class TestCertificateVariable : public ::testing::Test {
- protected:
-  void TearDown() override { unsetenv(kTestCertificateVariable.data()); }
-  static void set(const char* value) { setenv(kTestCertificateVariable.data(), value, 1); }
-};
-
-TEST_F(TestCertificateVariable, IsReadOnlyWhenAutomationIsAllowedAndItNamesAFile) {
-  EXPECT_EQ(test_certificate_file(true), std::nullopt);
-  EXPECT_EQ(test_certificate_file(false), std::nullopt);
-  set("");
-  EXPECT_EQ(test_certificate_file(true), std::nullopt);
-  set("/tmp/cert.pem");
-  EXPECT_EQ(test_certificate_file(false), std::nullopt);
-  EXPECT_EQ(test_certificate_file(true), std::optional<std::string>("/tmp/cert.pem"));
-}
 
 TEST(TestServicePolicy, AdmitsTheHttpsServiceInConnectSrcOnly) {
   const auto context = create_app_context(builtin_embedded_files());

@@ -1,16 +1,8 @@
-#include "shell/test_certificate.h"
+#include "shell/automation/test_certificate.h"
 
-#include <cstdlib>
 #include <stdexcept>
 
 namespace velmora::shell {
-
-std::optional<std::string> test_certificate_file(bool automation) {
-  if (!automation) return std::nullopt;
-  const char* file = std::getenv(std::string(kTestCertificateVariable).c_str());
-  if (!file || !*file) return std::nullopt;
-  return std::string(file);
-}
 
 SecurityPolicy policy_admitting_test_service(const SecurityPolicy& policy) {
   return policy_with_source(policy, "connect-src", std::string(kTestServiceOrigin));

@@ -1,8 +1,6 @@
 #pragma once
 // End-to-end tests only: a certificate made at test time, trusted for the loopback service so
-// the front end can reach it over HTTPS. Nothing of this is active unless automation is
-// allowed and VELMORA_TEST_TLS_CERT names a PEM file.
-#include <optional>
+// the front end can reach it over HTTPS.
 #include <string>
 #include <string_view>
 
@@ -12,12 +10,8 @@
 
 namespace velmora::shell {
 
-inline constexpr std::string_view kTestCertificateVariable = "VELMORA_TEST_TLS_CERT";
 inline constexpr std::string_view kTestServiceHost = "127.0.0.1";
 inline constexpr std::string_view kTestServiceOrigin = "https://127.0.0.1:3000";
-
-// The PEM file to trust: the variable's value when automation is allowed and it is not empty.
-std::optional<std::string> test_certificate_file(bool automation);
 
 // The page policy with the loopback service's HTTPS origin admitted by "connect-src".
 SecurityPolicy policy_admitting_test_service(const SecurityPolicy& policy);

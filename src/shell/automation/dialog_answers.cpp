@@ -1,4 +1,4 @@
-#include "shell/dialog_answers.h"
+#include "shell/automation/dialog_answers.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,0 +1,11 @@
+#pragma once
+// The process entry shared by the program and its end-to-end tests' build: guards the threads
+// against stack overflow, runs the application and is the one place where a start-up failure
+// ends the process (with its line on the standard error stream and exit code 101).
+#include "shell/test_hooks.h"
+
+namespace velmora {
+
+[[noreturn]] void enter(shell::TestHooks hooks);
+
+}  // namespace velmora
