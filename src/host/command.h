@@ -33,8 +33,8 @@ inline Answer success_json(std::string json_text) { return Answer{true, std::mov
 inline Answer success_bytes(std::vector<uint8_t> bytes) {
   return Answer{true, std::string(), std::make_shared<const std::vector<uint8_t>>(std::move(bytes))};
 }
-inline Answer success(const Json& value) { return Answer{true, value.dump()}; }
-inline Answer success_null() { return Answer{true, "null"}; }
+inline Answer success(const Json& value) { return Answer{true, value.dump(), nullptr}; }
+inline Answer success_null() { return Answer{true, "null", nullptr}; }
 inline Answer failure(std::string text) { return Answer{false, std::move(text), nullptr}; }
 
 // The answer as text: a success's JSON text (a byte array written out), or the failure text.
