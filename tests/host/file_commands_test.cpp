@@ -180,18 +180,6 @@ TEST(DebugLog, ABadArgumentWritesNothing) {
   EXPECT_FALSE(fs::exists(dir / "brindle-debug.log"));
 }
 
-}  // namespace
-}  // namespace velmora
-
-namespace velmora {
-namespace {
-
-namespace fs = std::filesystem;
-using testing::call_host;
-using testing::read_file;
-using testing::TempFolder;
-using testing::write_file;
-
 // Every entry below a folder with what it is: content of files, target of links.
 std::map<std::string, std::string> snapshot(const fs::path& root) {
   std::map<std::string, std::string> entries;
