@@ -3,7 +3,7 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { Builder } from 'selenium-webdriver';
 import { artifactName, ensureArtifactsDir, programPath } from './paths.mjs';
 import { exitOf, freePort, keepSpawnError, stopProcess, waitForExit, waitForPort } from './processes.mjs';
@@ -29,6 +29,15 @@ function prepareDataRoot(dataRoot) {
   const root = dataRoot || fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-e2e-'));
   for (const sub of ['data', 'config', 'cache']) fs.mkdirSync(path.join(root, sub), { recursive: true });
   return root;
+}
+
+function keepThreadStacks(child, file) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const gdb = spawnSync('gdb', ['-p', String(child.pid), '-batch', '-ex', 'thread apply all bt'], {
+    encoding: 'utf8',
+    timeout: 30000,
+  });
+  fs.writeFileSync(file, `${gdb.stdout || ''}${gdb.stderr || ''}${gdb.error ? String(gdb.error) : ''}`);
 }
 
 /**
@@ -87,7 +96,12 @@ export async function startApp({ name = 'app', dataRoot, dialogAnswers = {}, env
   };
 
   try {
-    await waitForPort(inspectorPort, { child: app, what: 'the program' });
+    // A loaded machine can take long to start the web view's processes; a start that never
+    // comes leaves the program's thread stacks beside its log for a look afterwards.
+    await waitForPort(inspectorPort, { child: app, what: 'the program', timeoutMs: 60000 }).catch((error) => {
+      keepThreadStacks(app, path.join(artifacts, `${label}-stacks.txt`));
+      throw error;
+    });
     const driverLog = openLog(driverLogFile);
     driverProcess = spawn(driverBinary, [`--port=${driverPort}`, `--target=127.0.0.1:${inspectorPort}`], {
       stdio: ['ignore', driverLog, driverLog],

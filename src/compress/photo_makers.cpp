@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/thread_guard.h"
+
 namespace velmora {
 namespace {
 
@@ -71,6 +73,7 @@ void PhotoMakers::finish_photo(Slot& slot, size_t slot_index) {
 }
 
 void PhotoMakers::make_photos() {
+  ThreadGuard guard("photo-maker");
   PhotoWorkspace ws;  // this thread's resize and encoder buffers
   std::unique_lock lock(mutex_);
   for (;;) {
