@@ -131,8 +131,15 @@ std::string answer_envelope(const Answer& answer) {
 // A byte array's JSON text is the reply itself, without the envelope: one copy fewer of its
 // 3.6 characters a byte, and the page tells it by its "[" (an envelope is an object).
 JSCValue* reply_value(JSCContext* js, const Answer& answer) {
-  if (answer.ok && answer.bytes) return jsc_value_new_string(js, answer_text(answer).c_str());
-  return jsc_value_new_string(js, answer_envelope(answer).c_str());
+  std::string text = answer.ok && answer.bytes ? answer_text(answer) : answer_envelope(answer);
+  // Handed over with its length: jsc_value_new_string measures and converts a C string
+  // several times slower (about 80 against 20 ms for a 28 MB byte-array text).
+  auto* held = new std::string(std::move(text));
+  GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(),
+                                             [](gpointer data) { delete static_cast<std::string*>(data); }, held);
+  JSCValue* value = jsc_value_new_string_from_bytes(js, bytes);
+  g_bytes_unref(bytes);
+  return value;
 }
 
 // Gives an answer to the page's reply. Made, called and released on the main thread only:

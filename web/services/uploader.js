@@ -53,6 +53,15 @@ function uploadOne(blob, { endpoint, headers, slug, relpath, filetype }) {
   });
 }
 
+// The next file is read while the current one uploads (at most two files held). Its read is
+// settled quietly here and awaited at its own turn, so a failed read still surfaces there,
+// with the host's text and nothing of it sent.
+function readAhead(folder, relpath) {
+  const reading = readBytes(joinPath(folder, `${tempFolderName}/${relpath}`));
+  reading.catch(() => undefined);
+  return reading;
+}
+
 export async function uploadTempFiles(folder, relpaths, slug, options = {}) {
   const { onProgress, signal } = options ?? {};
   // Taken once: every request of this call carries them, even after a sign-out.
@@ -60,10 +69,12 @@ export async function uploadTempFiles(folder, relpaths, slug, options = {}) {
   const headers = authHeaders();
   const total = relpaths.length;
   let done = 0;
+  let next = null;
 
-  for (const relpath of relpaths) {
+  for (const [index, relpath] of relpaths.entries()) {
     if (signal?.aborted) throw new Error('Upload cancelled.');
-    const bytes = await readBytes(joinPath(folder, `${tempFolderName}/${relpath}`));
+    const bytes = await (next ?? readAhead(folder, relpath));
+    next = index + 1 < total && !signal?.aborted ? readAhead(folder, relpaths[index + 1]) : null;
     const filetype = contentTypeFor(relpath);
     const blob = new Blob([bytes], { type: filetype });
     await uploadOne(blob, { endpoint, headers, slug, relpath, filetype });

@@ -159,6 +159,74 @@ describe('uploadTempFiles against the local service', () => {
     expect(Object.keys(await uploadsOf(service, 'second-event'))).toEqual(['ok.webp']);
   });
 
+  describe('reading the next file while one uploads', () => {
+    // Reads and finished uploads in the order they happen.
+    function logged(log) {
+      installShellStub({
+        read_bytes: (args) => {
+          log.push(`read ${path.basename(args.path)}`);
+          return hostReadBytes(args);
+        },
+      });
+      return (p) => log.push(`uploaded ${p.current}`);
+    }
+
+    test('reads at most one file ahead and sends every file whole, in the given order', async () => {
+      const files = Object.fromEntries(['a', 'b', 'c', 'd'].map((n, i) => [`${n}.webp`, crypto.randomBytes(100 * (i + 1))]));
+      const folder = tempFolder(files);
+      const log = [];
+      await uploadTempFiles(folder, Object.keys(files), 'wedding', { onProgress: logged(log) });
+
+      expect(log).toEqual([
+        'read a.webp', 'read b.webp', 'uploaded a.webp',
+        'read c.webp', 'uploaded b.webp',
+        'read d.webp', 'uploaded c.webp',
+        'uploaded d.webp',
+      ]);
+      expect((await tusRequests(service)).map((r) => [r.method, r.uploadOffset ?? r.uploadLength])).toEqual(
+        Object.values(files).flatMap((b) => [['POST', String(b.length)], ['PATCH', '0']]),
+      );
+      const uploads = await uploadsOf(service, 'wedding');
+      for (const [relpath, bytes] of Object.entries(files)) expect(uploads[relpath].sha256).toBe(sha256(bytes));
+    });
+
+    test('a next file that cannot be read fails at its own turn, with nothing of it sent', async () => {
+      const folder = tempFolder({ 'ok.webp': crypto.randomBytes(70) });
+      const log = [];
+      const failure = await uploadTempFiles(folder, ['ok.webp', 'gone.webp', 'later.webp'], 'second-event', {
+        onProgress: logged(log),
+      }).catch((e) => e);
+
+      expect(failure).toBe(`read ${path.join(folder, tempFolderName, 'gone.webp')}: No such file or directory (os error 2)`);
+      expect(log).toEqual(['read ok.webp', 'read gone.webp', 'uploaded ok.webp']);
+      expect((await tusRequests(service)).map((r) => [r.method, r.uploadOffset ?? r.uploadLength])).toEqual([
+        ['POST', '70'],
+        ['PATCH', '0'],
+      ]);
+    });
+
+    test('a failed upload, or a raised signal, wins over the next file\'s failed read', async () => {
+      const folder = tempFolder({ 'x.webp': crypto.randomBytes(40) });
+      setToken(null);
+      await expect(uploadTempFiles(folder, ['x.webp', 'gone.webp'], 'wedding')).rejects.toThrow(/response code: 401/);
+
+      setToken(token);
+      const controller = new AbortController();
+      const log = [];
+      const onUploaded = logged(log);
+      await expect(
+        uploadTempFiles(folder, ['x.webp', 'gone.webp'], 'wedding', {
+          signal: controller.signal,
+          onProgress: (p) => {
+            onUploaded(p);
+            controller.abort();
+          },
+        }),
+      ).rejects.toThrow('Upload cancelled.');
+      expect(log).toEqual(['read x.webp', 'read gone.webp', 'uploaded x.webp']);
+    });
+  });
+
   test('keeps the headers taken at the start, even when the session ends during the call', async () => {
     const folder = tempFolder({ '1.webp': crypto.randomBytes(40), '2.webp': crypto.randomBytes(40) });
     await uploadTempFiles(folder, ['1.webp', '2.webp'], 'second-event', { onProgress: () => setToken(null) });
