@@ -18,12 +18,6 @@ const photos = 200;
 const bigViews = 4;
 const TEMP = '__brindle_temp';
 
-const PROGRESS = `
-  const panel = [...document.querySelectorAll('.panel')].find((p) => p.querySelector('.progress'));
-  const detail = [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === '← Dashboard');
-  const error = document.querySelector('.alert.alert--err');
-  return { heading: panel ? panel.querySelector('h3').textContent : '', detail, error: error ? error.textContent : '' };`;
-
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-upload-bench-'));
 const originals = path.join(work, 'Bench Wedding');
 const rels = makeOriginals(originals, { Ceremony: photos / 2, Party: photos / 2 }, { width: 64, height: 48 });
@@ -53,9 +47,9 @@ try {
   let started = null;
   const deadline = Date.now() + 600000;
   for (;;) {
-    const now = await app.driver.executeScript(PROGRESS);
+    const now = await ui.pageState();
     if (now.error) throw new Error(`the run failed: ${now.error}`);
-    if (started === null && now.heading === 'Uploading to server…') started = performance.now();
+    if (started === null && now.progress?.heading === 'Uploading to server…') started = performance.now();
     if (now.detail) break;
     if (Date.now() > deadline) throw new Error('the run did not end within ten minutes');
     await new Promise((resolve) => setTimeout(resolve, 10));

@@ -21,18 +21,6 @@ const TEMP = '__brindle_temp';
 const SERVICE_ENV = { DEVSERVICE_TEST_HOOKS: '1' };
 const STAMPED = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z (.*)$/;
 
-// The progress panel as the page shows it now, and whether the Event Detail screen is up.
-const SNAPSHOT_SCRIPT = `
-  const panel = [...document.querySelectorAll('.panel')].find((p) => p.querySelector('.progress'));
-  const heading = document.querySelector('.head h2');
-  const error = document.querySelector('.alert.alert--err');
-  return {
-    progress: panel ? { heading: panel.querySelector('h3').textContent, line: panel.querySelector('.mono').textContent } : null,
-    detail: [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === '← Dashboard'),
-    title: heading ? heading.textContent : '',
-    error: error ? error.textContent : '',
-  };`;
-
 function debugLogTexts(folder) {
   const lines = fs.readFileSync(path.join(folder, 'brindle-debug.log'), 'utf8').split('\n');
   assert.equal(lines.pop(), '', 'every line ends in a line feed');
@@ -53,14 +41,12 @@ describe('New Event', { skip: !devServiceAvailable() && 'no local service in thi
   let app;
   let ui;
 
-  const snapshot = () => app.driver.executeScript(SNAPSHOT_SCRIPT);
-
   // Polls the page until `stop(snapshot)` is true; gives every distinct progress sample seen.
   async function watch(stop, { timeoutMs = 120000, onSample = async () => {} } = {}) {
     const samples = [];
     const deadline = Date.now() + timeoutMs;
     for (;;) {
-      const now = await snapshot();
+      const now = await ui.pageState();
       if (now.progress) {
         const last = samples.at(-1);
         if (!last || last.heading !== now.progress.heading || last.line !== now.progress.line) {

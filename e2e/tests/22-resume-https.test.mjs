@@ -16,13 +16,6 @@ const TEMP = '__brindle_temp';
 const CHUNK = 6291456; // the uploader's chunk size
 const SERVER = 'https://127.0.0.1:3000';
 
-const SNAPSHOT_SCRIPT = `
-  const error = document.querySelector('.alert.alert--err');
-  return {
-    detail: [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === '← Dashboard'),
-    error: error ? error.textContent : '',
-  };`;
-
 // A baseline 4:4:4 JPEG whose luma blocks are full of random detail (every AC coefficient
 // set), so its view WebP stays large: at 1400 × 10400 it is well above one upload chunk.
 // Huffman tables: DC with the standard code lengths; AC with two 2-bit codes, end-of-block
@@ -124,16 +117,6 @@ describe('Resume over HTTPS', { skip: !devServiceAvailable() && 'no local servic
     });
   }
 
-  async function waitFor(stop, timeoutMs) {
-    const deadline = Date.now() + timeoutMs;
-    for (;;) {
-      const now = await app.driver.executeScript(SNAPSHOT_SCRIPT);
-      if (stop(now)) return now;
-      assert.ok(Date.now() < deadline, `the flow did not get there; last state ${JSON.stringify(now)}`);
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  }
-
   before(async () => {
     work = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-resume-https-'));
     certificate = makeCertificate(work);
@@ -177,7 +160,7 @@ describe('Resume over HTTPS', { skip: !devServiceAvailable() && 'no local servic
     await call('DELETE', '/__test/requests');
     await ui.click('Start upload');
 
-    const failed = await waitFor((now) => now.error !== '' || now.detail, 180000);
+    const failed = await ui.waitForState((now) => now.error !== '' || now.detail, 'the flow to end', 180000);
     assert.equal(failed.detail, false, 'the cut did not stop the upload');
     await app.screenshot('22-resume-https-cut');
     await ui.button('Start upload');
@@ -208,7 +191,7 @@ describe('Resume over HTTPS', { skip: !devServiceAvailable() && 'no local servic
     await call('DELETE', '/__test/requests');
     await ui.fillAndChooseFolder(title, originals, '3 photos across 1 album(s) · previous attempt found (will resume)');
     await ui.click('Resume upload');
-    await waitFor((now) => now.detail, 180000);
+    await ui.waitForState((now) => now.detail, 'the Event Detail screen', 180000);
 
     const log = (await call('GET', '/__test/requests')).requests;
     const onCut = log.filter(cutPath);

@@ -10,33 +10,11 @@ import { makeOriginals, screenHelpers, serviceCall, serviceToken } from './event
 
 const IN_USE = 'This folder is still being uploaded from an earlier start. Start again once that upload has finished.';
 
-const STATE_SCRIPT = `
-  const panel = [...document.querySelectorAll('.panel')].find((p) => p.querySelector('.progress'));
-  const start = [...document.querySelectorAll('button')].find((b) => /^(Start|Resume) upload$/.test(b.textContent.trim()));
-  return {
-    progress: panel ? panel.querySelector('h3').textContent + ' | ' + panel.querySelector('.mono').textContent : null,
-    start: start ? { text: start.textContent.trim(), disabled: start.disabled } : null,
-    detail: [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === '← Dashboard'),
-    heading: document.querySelector('.head h2')?.textContent ?? '',
-    error: document.querySelector('.alert.alert--err')?.textContent ?? '',
-  };`;
-
 describe('one job per folder', { skip: !devServiceAvailable() && 'no local service in this checkout' }, () => {
   let work;
   let service;
   let app;
   let ui;
-
-  const state = () => app.driver.executeScript(STATE_SCRIPT);
-  async function waitFor(check, what, timeoutMs = 60000) {
-    const deadline = Date.now() + timeoutMs;
-    for (;;) {
-      const now = await state();
-      if (check(now)) return now;
-      assert.ok(Date.now() < deadline, `timed out waiting for ${what}; last ${JSON.stringify(now)}`);
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  }
 
   before(async () => {
     work = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-one-job-'));
@@ -64,25 +42,29 @@ describe('one job per folder', { skip: !devServiceAvailable() && 'no local servi
     await ui.fillAndChooseFolder('Gala Night', originals, `${photos} photos across 1 album(s)`);
     await ui.click('Start upload');
     const started = Date.now();
-    await waitFor((now) => now.progress?.startsWith('Uploading to server…'), 'the upload phase');
+    await ui.waitForState((now) => now.progress?.heading === 'Uploading to server…', 'the upload phase');
 
     // Leave the running flow for the dashboard and open a new New Event screen on the folder.
     await app.driver.executeScript('window.scrollTo(0, 0)'); // the tabs sit above the long form
     await ui.clickContaining('Create & Upload');
     await ui.click('+ New Event');
     await ui.fillAndChooseFolder('Gala Night', originals, `${photos} photos across 1 album(s) · previous attempt found (will resume)`);
-    const refused = await waitFor((now) => now.start !== null, 'the start button');
+    const refused = await ui.waitForState((now) => now.start !== null, 'the start button');
     const shown = await ui.bodyText();
     assert.ok(shown.includes(IN_USE), `the line says why no start is offered: ${JSON.stringify(refused)} ${shown}`);
     assert.deepEqual(refused.start, { text: 'Resume upload', disabled: true });
-    assert.match(refused.progress ?? '', /^Uploading to server… \| \d+ \/ 401 · \d+%$/, 'the other run shows its progress');
+    assert.match(
+      refused.progress ? `${refused.progress.heading} | ${refused.progress.line}` : '',
+      /^Uploading to server… \| \d+ \/ 401 · \d+%$/,
+      'the other run shows its progress',
+    );
     await app.driver.executeScript("document.querySelector('.progress')?.scrollIntoView({ block: 'center' })");
     await app.screenshot('23-one-job-refused');
 
     // The first flow finishes and opens its event in place of the refusing screen.
-    const done = await waitFor((now) => now.detail, 'the Event Detail screen', 150000);
+    const done = await ui.waitForState((now) => now.detail, 'the Event Detail screen', 150000);
     t.diagnostic(`the upload ran ${Date.now() - started} ms`);
-    assert.match(done.heading, /^Gala Night/);
+    assert.match(done.title, /^Gala Night/);
 
     const uploads = (await serviceCall(service, 'GET', `/__test/uploads?event=${slug}`)).uploads;
     assert.equal(uploads.length, 2 * photos + 1, 'each file uploaded once: two per photo and _dims.json');

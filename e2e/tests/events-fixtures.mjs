@@ -204,6 +204,21 @@ export async function serviceToken(service) {
 
 // ---- the window -----------------------------------------------------------------------
 
+// What the screen shows now: the progress panel, the start button, whether the Event Detail
+// screen is up, the heading and the error alert.
+const pageStateScript = `
+  const panel = [...document.querySelectorAll('.panel')].find((p) => p.querySelector('.progress'));
+  const start = [...document.querySelectorAll('button')].find((b) => /^(Start|Resume) upload$/.test(b.textContent.trim()));
+  const heading = document.querySelector('.head h2');
+  const error = document.querySelector('.alert.alert--err');
+  return {
+    progress: panel ? { heading: panel.querySelector('h3').textContent, line: panel.querySelector('.mono').textContent } : null,
+    start: start ? { text: start.textContent.trim(), disabled: start.disabled } : null,
+    detail: [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === '← Dashboard'),
+    title: heading ? heading.textContent : '',
+    error: error ? error.textContent : '',
+  };`;
+
 export function screenHelpers(app) {
   const driver = app.driver;
   const literal = (text) => JSON.stringify(text);
@@ -248,6 +263,17 @@ export function screenHelpers(app) {
     async dismissToasts() {
       for (const shown of await driver.findElements(By.css('.toast'))) await shown.click();
       await driver.wait(async () => (await driver.findElements(By.css('.toast'))).length === 0, 5000, 'toasts gone');
+    },
+    pageState: () => driver.executeScript(pageStateScript),
+    // Polls the page state until `check` holds; fails naming `what` and the last state.
+    async waitForState(check, what, timeoutMs = 60000) {
+      const deadline = Date.now() + timeoutMs;
+      for (;;) {
+        const now = await helpers.pageState();
+        if (check(now)) return now;
+        assert.ok(Date.now() < deadline, `timed out waiting for ${what}; last state ${JSON.stringify(now)}`);
+        await new Promise((r) => setTimeout(r, 50));
+      }
     },
     async signIn() {
       const email = await driver.wait(until.elementLocated(By.id('login-email')), 20000, 'sign-in screen');

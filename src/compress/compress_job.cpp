@@ -32,13 +32,16 @@ namespace {
 
 // Only the temp folder's own regular files and folders count; a link, FIFO, device or socket
 // in an output's place is absent, so the photo is made anew and the link replaced. Leftovers
-// of cut-off writes carry other names and never count.
-bool output_present(const Fd& temp, std::string_view name) {
-  const auto [subfolder, file_name] = split_last_name(name);
-  Result<Fd> folder = open_subfolder(temp, subfolder, false);
+// of cut-off writes carry other names and never count. Both files lie in the photo's own
+// folder (the suffixes hold no "/"), which is entered once.
+bool outputs_present(const Fd& temp, std::string_view thumb_name, std::string_view view_name) {
+  Result<Fd> folder = open_subfolder(temp, split_last_name(thumb_name).first, false);
   if (!folder) return false;
-  const EntryType type = child_type(*folder, file_name);
-  return type == EntryType::file || type == EntryType::folder;
+  const auto present = [&](std::string_view name) {
+    const EntryType type = child_type(*folder, split_last_name(name).second);
+    return type == EntryType::file || type == EntryType::folder;
+  };
+  return present(thumb_name) && present(view_name);
 }
 
 // Where a photo's two files go, and whether they are kept from an earlier run.
@@ -59,8 +62,7 @@ std::vector<PlannedPhoto> plan_photos(const std::vector<ImageItem>& items, const
     photo.item = &item;
     photo.thumb_name = item.rel + std::string(kThumbSuffix);
     photo.view_name = item.rel + std::string(kViewSuffix);
-    photo.kept = !rels.insert(item.rel).second ||
-                 (output_present(temp, photo.thumb_name) && output_present(temp, photo.view_name));
+    photo.kept = !rels.insert(item.rel).second || outputs_present(temp, photo.thumb_name, photo.view_name);
     plan.push_back(std::move(photo));
   }
   return plan;

@@ -128,7 +128,8 @@ void walk_tree(const std::string& root, Links links, const std::function<void(co
     entry.parts.push_back(listed.name);
     entry.kind = kind_at(entry.path, links);
     visit(entry);
-    if (entry.kind == EntryKind::Directory && is_folder_to_enter(entry.path)) {
+    // Kinds taken without following links are already those of the entry itself.
+    if (entry.kind == EntryKind::Directory && (links == Links::as_entries || is_folder_to_enter(entry.path))) {
       open_folder(std::move(entry.path), std::move(entry.parts));
     }
   }

@@ -49,20 +49,6 @@ uint64_t decoded_size(uint32_t width, uint32_t height, PixelLayout layout) {
   return uint64_t{width} * uint64_t{height} * bytes_per_pixel(layout);
 }
 
-DecodedImage make_image(uint32_t width, uint32_t height, PixelLayout layout) {
-  DecodedImage image;
-  image.width = width;
-  image.height = height;
-  image.layout = layout;
-  const size_t samples = size_t{width} * height * channel_count(layout);
-  if (has_16bit_samples(layout)) {
-    image.samples16.resize(samples);
-  } else {
-    image.samples8.resize(samples);
-  }
-  return image;
-}
-
 namespace {
 
 template <typename V>

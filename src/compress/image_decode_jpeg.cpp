@@ -10,6 +10,7 @@
 #include <jerror.h>
 
 #include "compress/image_internal.h"
+#include "platform/files.h"
 
 namespace velmora::imaging {
 namespace {
@@ -134,7 +135,7 @@ std::string failure_text(const JpegDecode& decode) {
 }  // namespace
 
 Status decode_jpeg_file(int fd, DecodedImage& image) {
-  Result<std::vector<uint8_t>> file = read_whole_file(fd);
+  Result<std::vector<uint8_t>> file = read_regular_file(fd);
   if (!file) return file.take_error();
 
   auto decode = std::make_unique<JpegDecode>();

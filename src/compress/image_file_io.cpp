@@ -4,12 +4,6 @@
 
 namespace velmora {
 
-namespace imaging {
-
-Result<std::vector<uint8_t>> read_whole_file(int fd) { return read_regular_file(fd); }
-
-}  // namespace imaging
-
 Status save_webp(const DecodedImage& image, float quality, const std::string& path) {
   const std::string parent = parent_of(path);
   if (!parent.empty()) {

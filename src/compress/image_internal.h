@@ -22,9 +22,6 @@ inline constexpr const char* kMemoryLimitText = "Memory limit exceeded";
 // width * height * bytes per pixel, without overflow.
 uint64_t decoded_size(uint32_t width, uint32_t height, PixelLayout layout);
 
-// An image of the given size with zeroed samples in the right vector.
-DecodedImage make_image(uint32_t width, uint32_t height, PixelLayout layout);
-
 // Gives an image a size and layout, keeping its sample vector's memory: within what it
 // already holds nothing is zeroed (whoever reshapes overwrites every sample); only growth
 // is. A large buffer that has to grow is allocated afresh, with transparent huge pages
@@ -74,8 +71,5 @@ std::string unrecognized_extension_text(std::string_view extension);
 // Decoders into a caller's image; the file is already known to open. Error texts are final.
 Status decode_jpeg_file(int fd, DecodedImage& image);
 Status decode_png_file(int fd, DecodedImage& image);
-
-// Reads a whole open regular file into memory; the error is the system's text.
-Result<std::vector<uint8_t>> read_whole_file(int fd);
 
 }  // namespace velmora::imaging

@@ -112,25 +112,9 @@ struct Transpose {
 
 DecodedImage apply_orientation(DecodedImage image, uint32_t orientation) {
   if (orientation < 2 || orientation > 8) return image;
-  const uint32_t w = image.width;
-  const uint32_t h = image.height;
-  const bool swaps = orientation >= 5;
-  const size_t needed = size_t{w} * h * channel_count(image.layout);
-  const size_t held = has_16bit_samples(image.layout) ? image.samples16.size() : image.samples8.size();
-  if (held < needed) return image;
-  if (w == 0 || h == 0) {
-    if (swaps) std::swap(image.width, image.height);
-    return image;
-  }
-  const uint32_t bpp = bytes_per_pixel(image.layout);
-  if (!swaps) {
-    by_pixel_size<Mirror>(bpp, bytes_of(image), w, h, orientation);
-    return image;
-  }
-  DecodedImage turned = imaging::make_image(h, w, image.layout);
-  by_pixel_size<Transpose>(bpp, bytes_of(static_cast<const DecodedImage&>(image)), bytes_of(turned), w, h,
-                           orientation);
-  return turned;
+  DecodedImage upright;
+  imaging::orient_into(image, orientation, upright);
+  return upright;
 }
 
 namespace imaging {

@@ -40,31 +40,40 @@ MadePhoto photo_of_sizes(MadeSize thumb, MadeSize view) {
   return made;
 }
 
-MadePhoto make_photo(const CompressParams& params, const ImageItem& item, PhotoWorkspace& ws) {
-  MadePhoto made;
+std::optional<MadePhoto> decode_for_making(const std::string& path, PhotoWorkspace& ws, uint32_t& orientation) {
+  MadePhoto failed;
   try {
-    Result<uint32_t> orientation = load_stored_photo(item.path, ws);
-    if (!orientation) {
-      made.stop = MadePhoto::Stop::decode;
-      made.failure = orientation.take_error();
-      return made;
+    Result<uint32_t> read = load_stored_photo(path, ws);
+    if (read) {
+      orientation = *read;
+      return std::nullopt;
     }
-    MadeSize thumb = make_size(ws.stored, *orientation, params.thumb_width, params.thumb_quality, ws);
-    MadeSize view;
-    if (!thumb.thrown && !thumb.failed) {
-      view = make_size(ws.stored, *orientation, params.view_width, params.view_quality, ws);
-    }
-    return photo_of_sizes(std::move(thumb), std::move(view));
+    failed.stop = MadePhoto::Stop::decode;
+    failed.failure = read.take_error();
   } catch (...) {
-    made.thrown = std::current_exception();
+    failed.thrown = std::current_exception();
   }
-  return made;
+  return failed;
+}
+
+MadePhoto make_photo(const CompressParams& params, const ImageItem& item, PhotoWorkspace& ws) {
+  uint32_t orientation = 1;
+  if (std::optional<MadePhoto> failed = decode_for_making(item.path, ws, orientation)) return std::move(*failed);
+  MadeSize thumb = make_size(ws.stored, orientation, params.thumb_width, params.thumb_quality, ws);
+  MadeSize view;
+  if (!thumb.thrown && !thumb.failed) {
+    view = make_size(ws.stored, orientation, params.view_width, params.view_quality, ws);
+  }
+  return photo_of_sizes(std::move(thumb), std::move(view));
 }
 
 Result<ImageSize> write_made_photo(const MadePhoto& made, const Fd& temp, std::string_view thumb_name,
                                    std::string_view view_name) {
   if (made.thrown) std::rethrow_exception(made.thrown);
   if (made.stop == MadePhoto::Stop::decode) return made.failure;
+  // Both files lie in the photo's own folder (the suffixes hold no "/"): it is entered once.
+  Result<Fd> folder = open_subfolder(temp, split_last_name(thumb_name).first, true);
+  if (!folder) return folder.take_error();
   struct Output {
     std::string_view name;
     MadePhoto::Stop failed_here;
@@ -72,11 +81,8 @@ Result<ImageSize> write_made_photo(const MadePhoto& made, const Fd& temp, std::s
   };
   for (const Output& output : {Output{thumb_name, MadePhoto::Stop::thumb, made.thumb},
                                Output{view_name, MadePhoto::Stop::view, made.view}}) {
-    const auto [subfolder, file_name] = split_last_name(output.name);
-    Result<Fd> folder = open_subfolder(temp, subfolder, true);
-    if (!folder) return folder.take_error();
     if (made.stop == output.failed_here) return made.failure;
-    Status written = replace_file(*folder, file_name, output.bytes);
+    Status written = replace_file(*folder, split_last_name(output.name).second, output.bytes);
     if (!written) return written.take_error();
   }
   return made.thumb_size;

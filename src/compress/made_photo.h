@@ -2,6 +2,7 @@
 // One photo of the job made in memory (both WebP files' bytes), and written afterwards in
 // the order that making and saving it in one go would have written it.
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,10 @@ MadeSize make_size(const DecodedImage& stored, uint32_t orientation, uint32_t wi
 // The photo from its two sizes (made at once or one after the other): what making the
 // thumbnail and then the view gives, stopping at the thumbnail's failure.
 MadePhoto photo_of_sizes(MadeSize thumb, MadeSize view);
+
+// Decodes the photo into the workspace's stored image and gives its orientation; a failure
+// (or exception) comes back as the photo's result instead.
+std::optional<MadePhoto> decode_for_making(const std::string& path, PhotoWorkspace& ws, uint32_t& orientation);
 
 // Decodes the photo once and encodes both sizes from it. Touches no file but the photo.
 // Exceptions are caught into the result.

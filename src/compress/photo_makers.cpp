@@ -109,21 +109,10 @@ void PhotoMakers::make_photos() {
     Slot& slot = slots_[slot_index];
     slot.photo = j;
     lock.unlock();
-    MadePhoto failed;
-    try {
-      Result<uint32_t> orientation = load_stored_photo(photos_[j]->path, slot.decoded);
-      if (orientation) {
-        slot.orientation = *orientation;
-      } else {
-        failed.stop = MadePhoto::Stop::decode;
-        failed.failure = orientation.take_error();
-      }
-    } catch (...) {
-      failed.thrown = std::current_exception();
-    }
+    std::optional<MadePhoto> failed = decode_for_making(photos_[j]->path, slot.decoded, slot.orientation);
     lock.lock();
-    if (failed.stop == MadePhoto::Stop::decode || failed.thrown) {
-      done_[j] = std::move(failed);
+    if (failed) {
+      done_[j] = std::move(*failed);
       trim_workspace(slot.decoded);
       free_slots_.push_back(slot_index);
     } else {

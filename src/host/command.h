@@ -24,8 +24,9 @@ struct CommandArgs {
 struct Answer {
   bool ok = true;
   std::string text;
-  // A success whose value is a byte array may carry the bytes instead of text: the window's
-  // bridge hands them to the page without writing and reading back 3.6 characters a byte.
+  // A success whose value is a byte array may carry the bytes instead of text: their JSON text
+  // is written once, where it is needed, and the window's bridge replies with it bare (no
+  // envelope around 3.6 characters a byte).
   std::shared_ptr<const std::vector<uint8_t>> bytes;
 };
 

@@ -171,18 +171,29 @@ Status replace_file(const Fd& folder, std::string_view name, std::span<const uin
 
 Result<std::vector<uint8_t>> read_regular_file(const Fd& file) { return read_regular_file(file.get()); }
 
-Status check_regular_file(int fd) {
+namespace {
+
+// The metadata of an open file that must be a regular one.
+Result<struct stat> regular_file_info(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return system_error_now();
   if (S_ISDIR(info.st_mode)) return os_failure("", EISDIR);
   if (!S_ISREG(info.st_mode)) return error(std::string(kNotRegularFileText));
+  return info;
+}
+
+}  // namespace
+
+Status check_regular_file(int fd) {
+  Result<struct stat> info = regular_file_info(fd);
+  if (!info) return info.take_error();
   return ok_status();
 }
 
 Result<std::vector<uint8_t>> read_regular_file(int fd) {
-  if (Status regular = check_regular_file(fd); !regular) return regular.take_error();
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return system_error_now();
+  Result<struct stat> regular = regular_file_info(fd);
+  if (!regular) return regular.take_error();
+  const struct stat& info = *regular;
   // Sized from the metadata, plus one byte so the end shows without growing; a file that
   // grows meanwhile is still read whole.
   std::vector<uint8_t> data(static_cast<size_t>(info.st_size) + 1);

@@ -175,12 +175,11 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
                     state.window && state.window->page_is_local()};
 
   // The reply and its script context stay with the main loop; the call carries only a number.
+  // A call the bridge drops lets go of its responder unanswered, which drops the reply too.
   const uint64_t id = state.replies.add(reply_giver(reply, jsc_value_get_context(message)));
-  Responder respond = main_loop_responder(state.replies, id);
   try {
-    if (!state.bridge->handle(std::move(call), origin, respond, std::make_shared<MainLoopEvents>(state.events))) {
-      state.replies.drop(id);  // dropped calls stay unanswered
-    }
+    state.bridge->handle(std::move(call), origin, main_loop_responder(state.replies, id),
+                         std::make_shared<MainLoopEvents>(state.events));
   } catch (const std::exception& e) {
     write_diagnostic(std::string("velmora: a command call failed in the bridge: ") + e.what());
   }

@@ -120,8 +120,7 @@ void ShellWindow::run_page_script(const std::string& script) {
 
 bool ShellWindow::page_is_local() const {
   const char* uri = webkit_web_view_get_uri(view_);
-  const std::string origin = scheme_origin(context_.config) + "/";
-  return uri && std::string_view(uri).starts_with(origin);
+  return uri && navigation_stays_in_window(uri, scheme_origin(context_.config));
 }
 
 void ShellWindow::show_and_load() {

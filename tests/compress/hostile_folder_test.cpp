@@ -16,6 +16,7 @@
 #include "compress/scan.h"
 #include "compress/temp_folder_commands.h"
 #include "fixtures.h"
+#include "folder_snapshot.h"
 #include "platform/os_error.h"
 #include "unprivileged.h"
 
@@ -24,21 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every entry below a folder with what it is: content of files, target of links.
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-  std::map<std::string, std::string> entries;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string rel = fs::relative(it->path(), root).string();
-    if (it->is_symlink()) {
-      entries[rel] = "link " + fs::read_symlink(it->path()).string();
-    } else if (it->is_regular_file()) {
-      entries[rel] = "file " + fixtures::read_file(it->path());
-    } else {
-      entries[rel] = it->is_directory() ? "folder" : "other";
-    }
-  }
-  return entries;
-}
+using test_files::snapshot;
 
 struct Hostile {
   fixtures::TempFolder tmp;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "folder_snapshot.h"
 #include "host_test_support.h"
 
 namespace velmora {
@@ -180,21 +181,7 @@ TEST(DebugLog, ABadArgumentWritesNothing) {
   EXPECT_FALSE(fs::exists(dir / "brindle-debug.log"));
 }
 
-// Every entry below a folder with what it is: content of files, target of links.
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-  std::map<std::string, std::string> entries;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const fs::path rel = fs::relative(it->path(), root);
-    if (it->is_symlink()) {
-      entries[rel] = "link " + fs::read_symlink(it->path()).string();
-    } else if (it->is_regular_file()) {
-      entries[rel] = "file " + read_file(it->path());
-    } else {
-      entries[rel] = it->is_directory() ? "folder" : "other";
-    }
-  }
-  return entries;
-}
+using test_files::snapshot;
 
 const std::string kNul(1, '\0');
 

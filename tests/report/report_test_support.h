@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "folder_snapshot.h"
 #include "platform/temp_dir.h"
 
 namespace velmora::report::testing {
@@ -53,20 +54,6 @@ inline std::string read_file(const fs::path& path) {
   return content.str();
 }
 
-// Every entry below `root`: "file:<bytes>", "dir", or "link:<target>", keyed by relative path.
-inline std::map<std::string, std::string> snapshot(const fs::path& root) {
-  std::map<std::string, std::string> tree;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string relative = fs::relative(it->path(), root).string();
-    if (it->is_symlink()) {
-      tree[relative] = "link:" + fs::read_symlink(it->path()).string();
-    } else if (it->is_directory()) {
-      tree[relative] = "dir";
-    } else {
-      tree[relative] = "file:" + read_file(it->path());
-    }
-  }
-  return tree;
-}
+using test_files::snapshot;
 
 }  // namespace velmora::report::testing

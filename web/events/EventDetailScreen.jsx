@@ -18,7 +18,6 @@ import SubmissionPanel from './SubmissionPanel.jsx';
 import SubmittedPanel from './SubmittedPanel.jsx';
 import {
   confirmedActions,
-  coverFile,
   noticeMs,
   detailsPatch,
   downloadBytes,
@@ -29,6 +28,7 @@ import {
   shareText,
   whatsAppUrl,
 } from './eventDetailRules.js';
+import { coverFile } from './newEventRules.js';
 import { messageOrPlain } from '../services/failureText.js';
 import { quietly } from '../services/quietly.js';
 

@@ -2,7 +2,6 @@
 
 export const defaultSuggestedCount = 500;
 export const noticeMs = 3000;
-export { coverFile } from './newEventRules.js';
 
 export function isSharing(event) {
   return Boolean(event) && event.mode === 'sharing';

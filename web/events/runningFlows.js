@@ -10,14 +10,14 @@ function changed() {
   for (const listener of [...listeners]) listener();
 }
 
-export function subscribeRuns(listener) {
+function subscribeRuns(listener) {
   listeners.add(listener);
   return () => {
     listeners.delete(listener);
   };
 }
 
-export function runOn(folder) {
+function runOn(folder) {
   return runs.get(folder) ?? null;
 }
 
@@ -26,7 +26,7 @@ export function runOn(folder) {
 export function claimFolder(folder, owner, start) {
   if (runs.has(folder)) return null;
   const claim = {};
-  let record = { owner, claim, ...start };
+  let record = { owner, ...start };
   runs.set(folder, record);
   changed();
   claim.report = (change) => {

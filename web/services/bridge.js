@@ -19,13 +19,10 @@ export function invoke(name, args = {}) {
   }
 }
 
-// The same call; a byte-array answer comes as the Uint8Array the shell received it as
-// (a shell without that form gives the array of numbers).
+// The same call; a byte-array answer comes as the Uint8Array the shell received it as.
 export function invokeBytes(name, args = {}) {
   try {
-    const bridge = shell();
-    const call = typeof bridge.invokeBytes === 'function' ? bridge.invokeBytes : bridge.invoke;
-    return Promise.resolve(call.call(bridge, name, args));
+    return Promise.resolve(shell().invokeBytes(name, args));
   } catch (failure) {
     return Promise.reject(failure);
   }

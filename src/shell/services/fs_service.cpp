@@ -10,6 +10,7 @@
 
 #include "host/args.h"
 #include "host/byte_array_json.h"
+#include "host/file_commands.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
 #include "platform/utf8.h"
@@ -21,15 +22,6 @@ namespace {
 
 std::string failed(const char* what, const std::string& path, int error_number) {
   return std::string(what) + " " + path + ": " + velmora::os_error_text(error_number);
-}
-
-Result<std::vector<uint8_t>> read_whole(const std::string& path) {
-  Result<Fd> file = open_path(path, OpenMode::read);
-  if (!file) return error(failed("read", path, file.os_code()));
-  Result<std::vector<uint8_t>> bytes = read_regular_file(*file);
-  if (!bytes && bytes.os_code() == 0) return error("read " + path + ": " + bytes.error());
-  if (!bytes) return error(failed("read", path, bytes.os_code()));
-  return bytes;
 }
 
 Status make_dirs(const std::string& path, bool recursive) {
@@ -62,9 +54,7 @@ Result<std::string> FsService::scoped_path(const CommandArgs& args, const char* 
   // Converted before the scope is asked: a NUL byte would make the check and the open see
   // two different paths.
   if (Result<const char*> system_path = os_path(*path); !system_path) {
-    Error refused = system_path.take_error();
-    refused.text = std::string(command) + " " + *path + ": " + refused.text;
-    return refused;
+    return error(failed(command, *path, system_path.os_code()));
   }
   if (!scope_ || !scope_->admits(*path)) return error(scope_refusal_text(*path));
   return *path;
@@ -136,7 +126,7 @@ Answer FsService::read_dir(const CommandArgs& args) const {
 Answer FsService::read_file(const CommandArgs& args, bool as_text) const {
   auto path = scoped_path(args, as_text ? "read_text_file" : "read_file");
   if (!path) return failure(path.error());
-  auto bytes = read_whole(*path);
+  auto bytes = read_whole_file(*path);
   if (!bytes) return failure(bytes.error());
   if (as_text) {
     const std::string text(bytes->begin(), bytes->end());
