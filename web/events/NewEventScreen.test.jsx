@@ -400,6 +400,30 @@ describe('one job per folder', () => {
     expect(fakes.compressEvent).toHaveBeenCalledTimes(1);
   });
 
+  it.each([
+    ['a trailing separator', '/shoots/a/'],
+    ['repeated separators', '//shoots//a//'],
+  ])('takes the folder spelt with %s as the same folder', async (_name, spelling) => {
+    const compression = deferred();
+    fakes.compressEvent.mockImplementationOnce(() => compression.promise);
+    const first = renderScreen();
+    await chooseFolder(first.user, '/shoots/a', scanOf());
+    await first.user.type(screen.getByLabelText('Event title *'), 'Ann');
+    await first.user.click(startButton());
+    await screen.findByText('Preparing (compressing to WebP)…');
+    first.unmount();
+
+    const second = renderScreen();
+    await chooseFolder(second.user, spelling, scanOf({ has_temp: true }));
+    expect(screen.getByText(/still being uploaded from an earlier start/)).toHaveClass('alert');
+    expect(startButton()).toBeDisabled();
+
+    await act(async () => compression.resolve({ relpaths: ['_dims.json'], total: 0 }));
+    await waitFor(() => expect(first.onDone).toHaveBeenCalledWith('ann'));
+    expect(startButton()).toBeEnabled();
+    expect(fakes.compressEvent).toHaveBeenCalledTimes(1);
+  });
+
   it('shows the upload numbers of the other run and lets another folder start at once', async () => {
     const upload = deferred();
     let report;
