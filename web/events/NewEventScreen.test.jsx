@@ -374,36 +374,12 @@ describe('leaving the screen', () => {
 });
 
 describe('one job per folder', () => {
-  it('a new screen on the folder of a running flow shows its progress and refuses a second start', async () => {
-    const compression = deferred();
-    fakes.compressEvent.mockImplementationOnce(() => compression.promise);
-    const first = renderScreen();
-    await chooseFolder(first.user, '/shoots/a', scanOf());
-    await first.user.type(screen.getByLabelText('Event title *'), 'Ann');
-    await first.user.click(startButton());
-    await screen.findByText('Preparing (compressing to WebP)…');
-    first.unmount();
-
-    const second = renderScreen();
-    await chooseFolder(second.user, '/shoots/a', scanOf({ has_temp: true }));
-    const line = 'This folder is still being uploaded from an earlier start. Start again once that upload has finished.';
-    expect(screen.getByText(line)).toHaveClass('alert');
-    expect(startButton()).toBeDisabled();
-    expect(screen.getByText('Preparing (compressing to WebP)…')).toBeInTheDocument();
-    act(() => fakes.emitProgress({ done: 1, total: 3, album: 'Party' }));
-    // The departed screen removed its listener, and the new one does not listen to another job.
-    expect(screen.queryByText('1 / 3 · Party · 33%')).toBeNull();
-    await act(async () => compression.resolve({ relpaths: ['A/a_thumb.webp', 'A/a_view.webp', '_dims.json'], total: 1 }));
-    await waitFor(() => expect(first.onDone).toHaveBeenCalledWith('ann'));
-    expect(screen.queryByText(line)).toBeNull();
-    expect(startButton()).toBeEnabled();
-    expect(fakes.compressEvent).toHaveBeenCalledTimes(1);
-  });
-
+  // The folder is known by its normal form, however the dialog spells it.
   it.each([
-    ['a trailing separator', '/shoots/a/'],
-    ['repeated separators', '//shoots//a//'],
-  ])('takes the folder spelt with %s as the same folder', async (_name, spelling) => {
+    ['spelt the same', '/shoots/a'],
+    ['spelt with a trailing separator', '/shoots/a/'],
+    ['spelt with repeated separators', '//shoots//a//'],
+  ])('a new screen on the folder of a running flow, %s, shows its progress and refuses a second start', async (_name, spelling) => {
     const compression = deferred();
     fakes.compressEvent.mockImplementationOnce(() => compression.promise);
     const first = renderScreen();
@@ -415,11 +391,16 @@ describe('one job per folder', () => {
 
     const second = renderScreen();
     await chooseFolder(second.user, spelling, scanOf({ has_temp: true }));
-    expect(screen.getByText(/still being uploaded from an earlier start/)).toHaveClass('alert');
+    const line = 'This folder is still being uploaded from an earlier start. Start again once that upload has finished.';
+    expect(screen.getByText(line)).toHaveClass('alert');
     expect(startButton()).toBeDisabled();
-
-    await act(async () => compression.resolve({ relpaths: ['_dims.json'], total: 0 }));
+    expect(screen.getByText('Preparing (compressing to WebP)…')).toBeInTheDocument();
+    act(() => fakes.emitProgress({ done: 1, total: 3, album: 'Party' }));
+    // The departed screen removed its listener, and the new one does not listen to another job.
+    expect(screen.queryByText('1 / 3 · Party · 33%')).toBeNull();
+    await act(async () => compression.resolve({ relpaths: ['A/a_thumb.webp', 'A/a_view.webp', '_dims.json'], total: 1 }));
     await waitFor(() => expect(first.onDone).toHaveBeenCalledWith('ann'));
+    expect(screen.queryByText(line)).toBeNull();
     expect(startButton()).toBeEnabled();
     expect(fakes.compressEvent).toHaveBeenCalledTimes(1);
   });
