@@ -27,6 +27,8 @@ export default defineConfig({
     environment: 'jsdom',
     globals: true,
     setupFiles: ['./test/setup.js'],
+    // Only a hang should fail a test: on the shared machine a screen test takes 1 s or 5 s by load.
+    testTimeout: 30000,
     include: ['**/*.test.{js,jsx}'],
     exclude: ['node_modules/**', 'dist/**'],
   },

@@ -1,30 +1,19 @@
 // A new title whose slug names an event that already exists, from a folder without an
-// earlier attempt: the program asks in the confirm box before uploading into that event;
-// declining leaves the event, its files and the folder untouched.
+// earlier attempt: the program asks through the dialog service before uploading into that
+// event; declining leaves the event, its files and the folder untouched and says so.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { devServiceAvailable, startApp, startDevService } from '../lib/index.mjs';
+import { devServiceAvailable, readDialogAnswers, startApp, startDevService } from '../lib/index.mjs';
 import { makeOriginals, screenHelpers, serviceCall, serviceToken } from './events-fixtures.mjs';
 
 // Two long titles whose slugs agree in their first 60 characters, the slug's whole length.
 const EXISTING_TITLE = 'Cleo and Dan Wedding at the Old Harbour Boathouse in Late September (Ceremony)';
 const NEW_TITLE = 'Cleo and Dan Wedding at the Old Harbour Boathouse in Late September (Party)';
 const SLUG = 'cleo-and-dan-wedding-at-the-old-harbour-boathouse-in-late-se';
-const QUESTION = `An event named ${EXISTING_TITLE} already exists. Upload these photos into it?`;
-
-// Records the questions of the page's confirm box; the program's own box still answers them.
-const RECORD_CONFIRM = `
-  if (!window.__asked) {
-    window.__asked = [];
-    const ask = window.confirm.bind(window);
-    window.confirm = (text) => {
-      window.__asked.push(String(text));
-      return ask(text);
-    };
-  }`;
+const DECLINED = 'The photos were not uploaded. Choose another title to create a new event instead.';
 
 describe('a title that names an existing event', { skip: !devServiceAvailable() && 'no local service in this checkout' }, () => {
   let work;
@@ -36,7 +25,8 @@ describe('a title that names an existing event', { skip: !devServiceAvailable() 
 
   const eventNow = async () => (await serviceCall(service, 'GET', `/api/events/${SLUG}`, { token })).event;
   const uploads = async () => (await serviceCall(service, 'GET', `/__test/uploads?event=${SLUG}`)).uploads;
-  const asked = () => app.driver.executeScript('return window.__asked.splice(0);');
+  // The message dialogs answered so far take their answers off the list.
+  const messageAnswersLeft = () => readDialogAnswers(app.dialogAnswersFile).message;
 
   before(async () => {
     work = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-existing-title-'));
@@ -53,7 +43,6 @@ describe('a title that names an existing event', { skip: !devServiceAvailable() 
     ui = screenHelpers(app);
     await ui.signIn();
     await ui.click('+ New Event');
-    await app.driver.executeScript(RECORD_CONFIRM);
     await ui.fillAndChooseFolder(NEW_TITLE, originals, '3 photos across 1 album(s)');
     await ui.typeInto('Client name', 'Someone Else');
   });
@@ -64,17 +53,17 @@ describe('a title that names an existing event', { skip: !devServiceAvailable() 
     if (work) fs.rmSync(work, { recursive: true, force: true });
   });
 
-  test('declining the question leaves everything untouched', { timeout: 60000 }, async () => {
+  test('declining the question leaves everything untouched and says so', { timeout: 60000 }, async () => {
     const before_ = await eventNow();
-    app.setDialogAnswers({ confirm: [false] });
+    app.setDialogAnswers({ message: ['Cancel'] });
     await ui.click('Start upload');
-    await app.driver.wait(async () => (await app.driver.executeScript('return window.__asked.length')) > 0, 20000, 'the question');
-    assert.deepEqual(await asked(), [QUESTION]);
-    await ui.button('Start upload'); // the screen stays, enabled again
-    const startEnabled = await (await ui.button('Start upload')).isEnabled();
-    assert.equal(startEnabled, true);
-    const alert = await app.driver.executeScript("return document.querySelector('.alert.alert--err')?.textContent ?? ''");
-    assert.equal(alert, '', 'declining is no failure');
+    const shown = await ui.waitForState((now) => now.error !== '', 'the inline note', 20000);
+    assert.equal(shown.error, DECLINED);
+    assert.deepEqual(messageAnswersLeft(), [], 'the question was asked once');
+    assert.equal(shown.start.disabled, false, 'the screen stays, enabled again');
+    assert.equal(shown.progress, null);
+    const toasts = await app.driver.executeScript("return document.querySelectorAll('.toast').length");
+    assert.equal(toasts, 0, 'declining is no failure');
 
     assert.deepEqual(await eventNow(), before_, 'the event is as it was');
     assert.deepEqual(await uploads(), [], 'no photo was uploaded into it');
@@ -82,10 +71,10 @@ describe('a title that names an existing event', { skip: !devServiceAvailable() 
   });
 
   test('accepting uploads the photos into that event and keeps its details', { timeout: 120000 }, async () => {
-    app.setDialogAnswers({ confirm: [true] });
+    app.setDialogAnswers({ message: ['Upload'] });
     await ui.click('Start upload');
     await ui.button('← Dashboard', 60000);
-    assert.deepEqual(await asked(), [QUESTION]);
+    assert.deepEqual(messageAnswersLeft(), [], 'the question was asked once');
 
     const event = await eventNow();
     assert.equal(event.title, EXISTING_TITLE);

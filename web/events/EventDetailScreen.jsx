@@ -31,6 +31,7 @@ import {
 import { coverFile } from './newEventRules.js';
 import { messageOrPlain } from '../services/failureText.js';
 import { quietly } from '../services/quietly.js';
+import { useSlugTickets } from './useSlugTickets.js';
 
 // The changes that ask first, each naming its call.
 const confirmedChanges = {
@@ -49,53 +50,64 @@ async function confirmed(action) {
 }
 
 export default function EventDetailScreen({ slug, photographer, onBack }) {
-  const [event, setEvent] = useState(null);
+  // The event last loaded, with the slug it was loaded for.
+  const [held, setHeld] = useState(null);
   const [error, setError] = useState('');
   const [notice, setNotice] = useState('');
   const [busyText, setBusyText] = useState('');
   const [editing, setEditing] = useState(false);
   const [editValues, setEditValues] = useState({});
 
-  const mounted = useRef(true);
-  const currentSlug = useRef(slug);
+  const ticket = useSlugTickets(slug);
   const noticeTimers = useRef(new Set());
 
+  // Another slug while the screen stays: the form, the busy text and the notice belonged to
+  // the earlier event. Its details stay on show until the new ones arrive.
+  const [shownSlug, setShownSlug] = useState(slug);
+  if (shownSlug !== slug) {
+    setShownSlug(slug);
+    setEditing(false);
+    setBusyText('');
+    setNotice('');
+  }
+
   useEffect(() => {
-    mounted.current = true;
     const timers = noticeTimers.current;
     return () => {
-      mounted.current = false;
       timers.forEach(clearTimeout);
       timers.clear();
     };
-  }, []);
+  }, [slug]);
 
-  // Every load takes the slug shown now; the answer that arrives last wins.
-  const load = useCallback(async () => {
-    setError('');
+  // Only the answer for the event shown counts; among those, the one that arrives last wins.
+  const load = useCallback(async (at) => {
+    const onScreen = (change) => {
+      if (at.current()) change();
+    };
+    onScreen(() => setError(''));
     try {
-      const answer = await api.getEvent(currentSlug.current);
+      const answer = await api.getEvent(at.slug);
       const loaded = answer.event;
       const values = editValuesFrom(loaded);
-      setEvent(loaded);
-      setEditValues(values);
+      onScreen(() => {
+        setHeld({ slug: at.slug, event: loaded });
+        setEditValues(values);
+      });
     } catch (failure) {
-      const text = messageOrPlain(failure);
-      setError(text);
-      toast.error(text);
+      onScreen(() => {
+        const text = messageOrPlain(failure);
+        setError(text);
+        toast.error(text);
+      });
     }
   }, []);
 
   useEffect(() => {
-    currentSlug.current = slug;
-    // Loading begins by emptying the error text, also when the slug changes under a shown event.
-    // eslint-disable-next-line react-hooks/set-state-in-effect
-    load();
-  }, [slug, load]);
+    load(ticket());
+  }, [slug, load, ticket]);
 
-  const notify = (text) => {
+  const showNotice = (text) => {
     setNotice(text);
-    toast.success(text);
     const timer = setTimeout(() => {
       noticeTimers.current.delete(timer);
       setNotice('');
@@ -103,20 +115,45 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
     noticeTimers.current.add(timer);
   };
 
-  const report = (failure) => {
-    const text = messageOrPlain(failure);
-    setError(text);
-    toast.error(text);
+  // What a call about one event may still do when its answer comes: change the screen only
+  // while that event is the one shown. Its toasts tell the outcome either way, as after leaving.
+  const screenFor = (at) => {
+    const onScreen = (change) => (...args) => {
+      if (at.current()) change(...args);
+    };
+    return {
+      slug: at.slug,
+      setError: onScreen(setError),
+      setBusyText: onScreen(setBusyText),
+      setEditing: onScreen(setEditing),
+      reload: onScreen(() => load(at)),
+      leave: onScreen(() => onBack()),
+      notify: (text) => {
+        toast.success(text);
+        onScreen(showNotice)(text);
+      },
+      report: (failure) => {
+        const text = messageOrPlain(failure);
+        toast.error(text);
+        onScreen(setError)(text);
+      },
+    };
   };
+  const forShownEvent = () => screenFor(ticket());
 
+  const event = held?.event ?? null;
+  // Until the event the slug names has arrived, the details on show are another event's:
+  // neither the form nor the share text may take them for this one.
+  const heldIsShown = held !== null && held.slug === slug;
   const link = galleryLink(getBaseUrl(), photographer?.slug ?? '', slug);
 
   const copyLink = async () => {
+    const view = forShownEvent();
     try {
       await navigator.clipboard.writeText(link);
-      notify('Link copied.');
+      view.notify('Link copied.');
     } catch {
-      notify('Copy failed.');
+      view.notify('Copy failed.');
     }
   };
 
@@ -125,78 +162,82 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
   };
 
   const downloadReport = async (ext) => {
-    setError('');
+    const view = forShownEvent();
+    view.setError('');
     try {
-      const bytes = await downloadBytes(api.reportUrl(slug, ext), authHeaders());
-      const path = await saveBytesAs(reportFileName(slug, ext), bytes);
-      if (path) notify(`Saved to ${path}`);
+      const bytes = await downloadBytes(api.reportUrl(view.slug, ext), authHeaders());
+      const path = await saveBytesAs(reportFileName(view.slug, ext), bytes);
+      if (path) view.notify(`Saved to ${path}`);
     } catch (failure) {
-      report(failure);
+      view.report(failure);
     }
   };
 
   const saveDetails = async () => {
-    setError('');
+    const view = forShownEvent();
+    view.setError('');
     try {
-      await api.updateEvent(slug, detailsPatch(editValues));
-      setEditing(false);
-      notify('Details saved.');
-      load();
+      await api.updateEvent(view.slug, detailsPatch(editValues));
+      view.setEditing(false);
+      view.notify('Details saved.');
+      view.reload();
     } catch (failure) {
-      report(failure);
+      view.report(failure);
     }
   };
 
   const changeCover = async () => {
-    setError('');
+    const view = forShownEvent();
+    view.setError('');
     let chosen;
     try {
       chosen = await pickBannerImage();
     } catch (failure) {
-      report(failure);
+      view.report(failure);
       return;
     }
     if (!chosen) return;
-    setBusyText('Uploading cover…');
+    view.setBusyText('Uploading cover…');
     let baseFolder = null;
     try {
       baseFolder = await compressCoverTemp(chosen);
-      await uploadTempFiles(baseFolder, [coverFile], slug);
-      await api.updateEvent(slug, { coverImage: coverFile });
-      notify('Cover updated.');
-      load();
+      await uploadTempFiles(baseFolder, [coverFile], view.slug);
+      await api.updateEvent(view.slug, { coverImage: coverFile });
+      view.notify('Cover updated.');
+      view.reload();
     } catch (failure) {
-      report(failure);
+      view.report(failure);
     } finally {
       // Only the temp folder inside goes; the empty base folder stays behind.
       if (baseFolder) quietly(() => deleteTemp(baseFolder));
-      setBusyText('');
+      view.setBusyText('');
     }
   };
 
   // Reopening and the two conversions: asked first, then busy until the call has ended.
   const runConfirmedChange = async (change) => {
+    const view = forShownEvent();
     if (!(await confirmed(change))) return;
-    setBusyText(change.busy);
+    view.setBusyText(change.busy);
     try {
-      await change.run(slug);
-      notify(change.notice);
-      load();
+      await change.run(view.slug);
+      view.notify(change.notice);
+      view.reload();
     } catch (failure) {
-      report(failure);
+      view.report(failure);
     } finally {
-      setBusyText('');
+      view.setBusyText('');
     }
   };
 
   const deleteEvent = async () => {
+    const view = forShownEvent();
     if (!(await confirmed(confirmedActions.remove))) return;
     try {
-      await api.deleteEvent(slug);
-      // Leaving is only meaningful while this screen is still the one shown.
-      if (mounted.current) onBack();
+      await api.deleteEvent(view.slug);
+      view.leave();
     } catch (failure) {
-      report(failure);
+      view.report(failure);
     }
   };
 
@@ -223,7 +264,7 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
       {error && <div className="alert alert--err">{error}</div>}
       {notice && <div className="alert alert--ok">{notice}</div>}
       {busyText && <div className="alert">{busyText}</div>}
-      <SharePanel event={event} link={link} onCopy={copyLink} onShare={shareOnWhatsApp} />
+      <SharePanel event={event} link={link} canShare={heldIsShown} onCopy={copyLink} onShare={shareOnWhatsApp} />
       {event.hasReport === true && !sharing && <SubmissionPanel event={event} onDownload={downloadReport} />}
       {event.status === 'submitted' && !sharing && (
         <SubmittedPanel busy={busy} onReopen={() => runConfirmedChange(confirmedChanges.reopen)} onToSharing={() => runConfirmedChange(confirmedChanges.toSharing)} />
@@ -232,6 +273,7 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
         event={event}
         busy={busy}
         editing={editing}
+        editable={heldIsShown}
         editValues={editValues}
         onEditValue={(name, text) => setEditValues((prev) => ({ ...prev, [name]: text }))}
         onEdit={() => setEditing(true)}

@@ -492,3 +492,153 @@ describe('header', () => {
     expect(onBack).toHaveBeenCalledWith();
   });
 });
+
+describe('another slug while the screen stays', () => {
+  const bea = eventOf({ eventSlug: 'bea', title: 'Bea', clientName: 'Bea', galleryPw: 'pw-bea', suggestedDeliveryCount: 80 });
+
+  // Hands the screen the slug "bea" and waits for its details.
+  async function showBea(rerender, onBack) {
+    serveEvents(bea);
+    rerender(<EventDetailScreen slug="bea" photographer={studioOne} onBack={onBack} />);
+    await screen.findByRole('heading', { name: /^Bea/ });
+  }
+
+  it.each([
+    ['answers', (late) => late.resolve({ event: eventOf({ galleryPw: 'pw-ann-late' }) })],
+    ['fails', (late) => late.reject(new Error('Event not found'))],
+  ])('a reload of the earlier event that %s late changes nothing', async (_name, settle) => {
+    const { rerender, user, container, onBack } = await renderLoaded(eventOf({ status: 'submitted' }));
+    const late = deferred();
+    fakes.api.getEvent.mockImplementationOnce(() => late.promise);
+    await user.click(button('Reopen for client'));
+    await waitFor(() => expect(fakes.api.getEvent).toHaveBeenCalledTimes(2));
+    await showBea(rerender, onBack);
+    fakes.toast.error.mockClear();
+
+    await act(async () => settle(late));
+    expect(screen.getByRole('heading', { name: /^Bea/ })).toBeInTheDocument();
+    expect(within(panel('Share with client')).getByText('pw-bea')).toBeInTheDocument();
+    expect(screen.getByText('http://127.0.0.1:3000/studio-one/gallery/bea')).toBeInTheDocument();
+    expect(screen.queryByText('pw-ann-late')).toBeNull();
+    expect(errorAlert(container)).toBeNull();
+    expect(fakes.toast.error).not.toHaveBeenCalled();
+    await user.click(button('Edit details'));
+    expect(screen.getByLabelText('Title')).toHaveValue('Bea');
+  });
+
+  const fetchAnswer = { ok: true, status: 200, arrayBuffer: async () => new Uint8Array([1]).buffer };
+  // what is under way, the event, how its answer is held back, how it starts, how it ends,
+  // the toast that still tells the outcome (kind, text)
+  it.each([
+    ['a save', eventOf(), () => fakes.api.updateEvent,
+      async (user) => {
+        await user.click(button('Edit details'));
+        await user.click(button('Save'));
+      },
+      (d) => d.resolve({}), ['success', 'Details saved.']],
+    ['a refused save', eventOf(), () => fakes.api.updateEvent,
+      async (user) => {
+        await user.click(button('Edit details'));
+        await user.click(button('Save'));
+      },
+      (d) => d.reject(new Error('Title too long')), ['error', 'Title too long']],
+    ['a reopening', eventOf({ status: 'submitted' }), () => fakes.api.reopen,
+      (user) => user.click(button('Reopen for client')), (d) => d.resolve({}), ['success', 'Reopened for the client.']],
+    ['a refused conversion', eventOf(), () => fakes.api.convertToSharing,
+      (user) => user.click(button('Convert to sharing')), (d) => d.reject(new Error('Already submitted')),
+      ['error', 'Already submitted']],
+    ['a deletion', eventOf(), () => fakes.api.deleteEvent,
+      (user) => user.click(button('Delete event')), (d) => d.resolve({}), null],
+    ['a cover change', eventOf(), () => fakes.uploadTempFiles,
+      (user) => {
+        fakes.pickBannerImage.mockImplementationOnce(async () => '/pics/c.png');
+        return user.click(button('Add cover image'));
+      },
+      (d) => d.resolve(), ['success', 'Cover updated.']],
+    ['a report download', eventOf({ hasReport: true }), () => globalThis.fetch,
+      (user) => {
+        fakes.saveBytesAs.mockImplementationOnce(async (name) => `/home/u/${name}`);
+        return user.click(button('Download CSV'));
+      },
+      (d) => d.resolve(fetchAnswer), ['success', 'Saved to /home/u/ann-bo-deletion-report.csv']],
+  ])('%s for the earlier event ends off screen', async (_name, event, held, begin, settle, told) => {
+    const { rerender, user, container, onBack } = await renderLoaded(event);
+    const answer = deferred();
+    held().mockImplementationOnce(() => answer.promise);
+    await begin(user);
+    await waitFor(() => expect(held()).toHaveBeenCalled());
+    await showBea(rerender, onBack);
+
+    await act(async () => settle(answer));
+    await act(async () => {});
+    expect(screen.getByRole('heading', { name: /^Bea/ })).toBeInTheDocument();
+    expect(container.querySelector('.alert')).toBeNull();
+    expect(onBack).not.toHaveBeenCalled();
+    expect(fakes.journal.filter(([n]) => n === 'getEvent')).toEqual([['getEvent', 'ann-bo'], ['getEvent', 'bea']]);
+    if (told) expect(fakes.toast[told[0]]).toHaveBeenCalledWith(told[1]);
+  });
+
+  it('a cover change for the earlier event still sets that event\'s cover and removes its temp folder', async () => {
+    const { rerender, user, onBack } = await renderLoaded();
+    const upload = deferred();
+    fakes.pickBannerImage.mockImplementationOnce(async () => '/pics/c.png');
+    fakes.uploadTempFiles.mockImplementationOnce(() => upload.promise);
+    await user.click(button('Add cover image'));
+    await waitFor(() => expect(fakes.uploadTempFiles).toHaveBeenCalledWith('/tmp/brindle_cover_1', ['cover.webp'], 'ann-bo'));
+    await showBea(rerender, onBack);
+
+    await act(async () => upload.resolve());
+    await waitFor(() => expect(fakes.deleteTemp).toHaveBeenCalledWith('/tmp/brindle_cover_1'));
+    expect(fakes.api.updateEvent).toHaveBeenCalledWith('ann-bo', { coverImage: 'cover.webp' });
+  });
+
+  it.each([
+    ['arrives', (load) => load.resolve({ event: bea })],
+    ['fails', (load) => load.reject(new Error('Request failed (502)'))],
+  ])('closes the form and clears the busy text and the notice; when the new event %s, no details of the old one reach it', async (name, settle) => {
+    const { rerender, user, container, onBack } = await renderLoaded();
+    vi.spyOn(navigator.clipboard, 'writeText').mockResolvedValue(undefined);
+    await user.click(button('Copy link'));
+    await waitFor(() => expect(okAlert(container)).toHaveTextContent('Link copied.'));
+    fakes.pickBannerImage.mockImplementationOnce(async () => '/pics/c.png');
+    fakes.compressCoverTemp.mockImplementationOnce(() => new Promise(() => {}));
+    await user.click(button('Add cover image'));
+    await screen.findByText('Uploading cover…');
+    await user.click(button('Edit details'));
+    await user.type(screen.getByLabelText('Client name'), ' Smith');
+
+    const beaLoad = deferred();
+    fakes.api.getEvent.mockImplementationOnce(() => beaLoad.promise);
+    rerender(<EventDetailScreen slug="bea" photographer={studioOne} onBack={onBack} />);
+    expect(maybeButton('Save')).toBeNull();
+    expect(screen.queryByText('Uploading cover…')).toBeNull();
+    expect(okAlert(container)).toBeNull();
+    expect(button('Add cover image')).toBeEnabled();
+    expect(button('Edit details')).toBeDisabled();
+    expect(button('Share on WhatsApp')).toBeDisabled();
+
+    await act(async () => settle(beaLoad));
+    if (name === 'fails') {
+      expect(errorAlert(container)).toHaveTextContent('Request failed (502)');
+      expect(button('Edit details')).toBeDisabled();
+      expect(button('Share on WhatsApp')).toBeDisabled();
+      expect(fakes.api.updateEvent).not.toHaveBeenCalled();
+      return;
+    }
+    await user.click(button('Share on WhatsApp'));
+    expect(new URL(fakes.openExternal.mock.calls[0][0]).searchParams.get('text')).toBe(
+      'Bea\nView your gallery: http://127.0.0.1:3000/studio-one/gallery/bea\nPassword: pw-bea',
+    );
+    await user.click(button('Edit details'));
+    expect(screen.getByLabelText('Client name')).toHaveValue('Bea');
+    await user.click(button('Save'));
+    await waitFor(() =>
+      expect(fakes.api.updateEvent).toHaveBeenCalledWith('bea', {
+        title: 'Bea',
+        clientName: 'Bea',
+        password: 'pw-bea',
+        suggestedDeliveryCount: 80,
+      }),
+    );
+  });
+});

@@ -5,6 +5,7 @@ export default function ManagePanel({
   event,
   busy,
   editing,
+  editable,
   editValues,
   onEditValue,
   onEdit,
@@ -32,7 +33,9 @@ export default function ManagePanel({
         />
       ) : (
         <div className="row">
-          <button type="button" className="btn btn--sm" onClick={onEdit}>Edit details</button>
+          <button type="button" className="btn btn--sm" onClick={onEdit} disabled={!editable}>
+            Edit details
+          </button>
           <button type="button" className="btn btn--sm" onClick={onCover} disabled={busy}>
             {coverSet ? 'Change cover' : 'Add cover image'}
           </button>

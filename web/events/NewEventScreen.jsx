@@ -1,5 +1,13 @@
 import { useEffect, useRef, useState } from 'react';
-import { generatePassword, pickBannerImage, pickFolder, scanAlbums, slugify, toast } from '../services/index.js';
+import {
+  confirmAction,
+  generatePassword,
+  pickBannerImage,
+  pickFolder,
+  scanAlbums,
+  slugify,
+  toast,
+} from '../services/index.js';
 import EventDetailsPanel from './EventDetailsPanel.jsx';
 import GalleryTypePanel from './GalleryTypePanel.jsx';
 import OriginalsFolderPanel from './OriginalsFolderPanel.jsx';
@@ -162,7 +170,9 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
         setError(text);
         setAlertShown((shown) => shown + 1);
       }),
-      confirmExisting: (question) => window.confirm(question),
+      // A question from a screen that has gone would pop up over whatever shows now.
+      confirmExisting: async ({ question, title, okLabel }) =>
+        mounted.current ? confirmAction(question, { title, okLabel }) : null,
       holdListener: (release) => {
         if (release && !mounted.current) {
           release();

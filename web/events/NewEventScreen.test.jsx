@@ -374,7 +374,12 @@ describe('leaving the screen', () => {
 });
 
 describe('one job per folder', () => {
-  it('a new screen on the folder of a running flow shows its progress and refuses a second start', async () => {
+  // The folder is known by its normal form, however the dialog spells it.
+  it.each([
+    ['spelt the same', '/shoots/a'],
+    ['spelt with a trailing separator', '/shoots/a/'],
+    ['spelt with repeated separators', '//shoots//a//'],
+  ])('a new screen on the folder of a running flow, %s, shows its progress and refuses a second start', async (_name, spelling) => {
     const compression = deferred();
     fakes.compressEvent.mockImplementationOnce(() => compression.promise);
     const first = renderScreen();
@@ -385,7 +390,7 @@ describe('one job per folder', () => {
     first.unmount();
 
     const second = renderScreen();
-    await chooseFolder(second.user, '/shoots/a', scanOf({ has_temp: true }));
+    await chooseFolder(second.user, spelling, scanOf({ has_temp: true }));
     const line = 'This folder is still being uploaded from an earlier start. Start again once that upload has finished.';
     expect(screen.getByText(line)).toHaveClass('alert');
     expect(startButton()).toBeDisabled();
@@ -430,42 +435,81 @@ describe('one job per folder', () => {
 });
 
 describe('a title whose event exists', () => {
-  it.each([
-    ['declined: nothing is created, compressed or uploaded', false],
-    ['accepted: the photos go into that event', true],
-  ])('asks in the confirm box when the folder has no earlier attempt; %s', async (_name, answer) => {
-    const confirmBox = vi.spyOn(window, 'confirm').mockReturnValue(answer);
-    fakes.api.getEvent.mockImplementationOnce(async () => ({ event: { title: 'Cleo & Dan Wedding' } }));
-    const { user, container, onDone } = renderScreen();
-    await chooseFolder(user, '/shoots/a', scanOf());
-    await user.type(screen.getByLabelText('Event title *'), 'Cleo & Dan Wedding');
+  const existing = { title: 'Cleo & Dan Wedding', clientName: 'Cleo Smith', totalPhotos: 120 };
+  const question =
+    'An event named Cleo & Dan Wedding for Cleo Smith already exists with 120 photos. Upload these photos into it?';
+
+  async function startOnExisting(event = existing) {
+    fakes.api.getEvent.mockImplementationOnce(async () => ({ event }));
+    const screenParts = renderScreen();
+    await chooseFolder(screenParts.user, '/shoots/a', scanOf());
+    await screenParts.user.type(screen.getByLabelText('Event title *'), 'Cleo & Dan Wedding');
+    return screenParts;
+  }
+
+  it('asks through the dialog service, naming the client and the photo count; "Upload" goes on', async () => {
+    const confirmBox = vi.spyOn(window, 'confirm');
+    fakes.confirmAction.mockImplementationOnce(async () => true);
+    const { user, onDone } = await startOnExisting();
+    await user.click(startButton());
+
+    await waitFor(() => expect(onDone).toHaveBeenCalledWith('cleo-dan-wedding'));
+    expect(fakes.confirmAction).toHaveBeenCalledTimes(1);
+    expect(fakes.confirmAction).toHaveBeenCalledWith(question, { title: 'Event already exists', okLabel: 'Upload' });
+    expect(confirmBox).not.toHaveBeenCalled();
+    expect(fakes.api.createEvent).not.toHaveBeenCalled();
+    expect(fakes.uploadTempFiles).toHaveBeenCalledTimes(1);
+  });
+
+  it('after "Cancel" says inline that nothing was uploaded and how to avoid the existing event', async () => {
+    fakes.confirmAction.mockImplementationOnce(async () => false);
+    const { user, container, onDone } = await startOnExisting();
     await user.click(startButton());
 
     await waitFor(() =>
-      expect(confirmBox).toHaveBeenCalledWith('An event named Cleo & Dan Wedding already exists. Upload these photos into it?'),
+      expect(alertBox(container)).toHaveTextContent(
+        'The photos were not uploaded. Choose another title to create a new event instead.',
+      ),
     );
+    expect(startButton()).toBeEnabled();
+    expect(fakes.toast.error).not.toHaveBeenCalled();
     expect(fakes.api.createEvent).not.toHaveBeenCalled();
-    if (answer) {
-      await waitFor(() => expect(onDone).toHaveBeenCalledWith('cleo-dan-wedding'));
-      expect(fakes.uploadTempFiles).toHaveBeenCalledTimes(1);
-    } else {
-      await waitFor(() => expect(startButton()).toBeEnabled());
-      expect(fakes.compressEvent).not.toHaveBeenCalled();
-      expect(fakes.uploadTempFiles).not.toHaveBeenCalled();
-      expect(alertBox(container)).toBeNull();
-      expect(onDone).not.toHaveBeenCalled();
-    }
+    expect(fakes.compressEvent).not.toHaveBeenCalled();
+    expect(fakes.uploadTempFiles).not.toHaveBeenCalled();
+    expect(onDone).not.toHaveBeenCalled();
+  });
+
+  it('never asks once the screen is gone: the flow stops without uploading and logs why', async () => {
+    const confirmBox = vi.spyOn(window, 'confirm');
+    const probe = deferred();
+    fakes.api.getEvent.mockImplementationOnce(() => probe.promise);
+    const { user, unmount, onDone } = renderScreen();
+    await chooseFolder(user, '/shoots/a', scanOf());
+    await user.type(screen.getByLabelText('Event title *'), 'Cleo & Dan Wedding');
+    await user.click(startButton());
+    await waitFor(() => expect(fakes.api.getEvent).toHaveBeenCalled());
+
+    unmount();
+    await act(async () => probe.resolve({ event: existing }));
+    const why = 'event exists (not confirmed, screen left): stopped, nothing uploaded';
+    await waitFor(() => expect(fakes.loggedTexts()).toEqual(['start slug=cleo-dan-wedding', why]));
+    expect(console.log).toHaveBeenCalledWith('[brn]', why);
+    expect(fakes.confirmAction).not.toHaveBeenCalled();
+    expect(confirmBox).not.toHaveBeenCalled();
+    expect(fakes.compressEvent).not.toHaveBeenCalled();
+    expect(fakes.uploadTempFiles).not.toHaveBeenCalled();
+    expect(fakes.toast.error).not.toHaveBeenCalled();
+    expect(onDone).not.toHaveBeenCalled();
   });
 
   it('resumes without asking when the folder holds an earlier attempt', async () => {
-    const confirmBox = vi.spyOn(window, 'confirm');
     fakes.api.getEvent.mockImplementationOnce(async () => ({ event: { title: 'Ann' } }));
     const { user, onDone } = renderScreen();
     await chooseFolder(user, '/shoots/a', scanOf({ has_temp: true }));
     await user.type(screen.getByLabelText('Event title *'), 'Ann');
     await user.click(screen.getByRole('button', { name: 'Resume upload' }));
     await waitFor(() => expect(onDone).toHaveBeenCalledWith('ann'));
-    expect(confirmBox).not.toHaveBeenCalled();
+    expect(fakes.confirmAction).not.toHaveBeenCalled();
   });
 });
 

@@ -1,7 +1,8 @@
 import KeyValue from './KeyValue.jsx';
 import { isSharing } from './eventDetailRules.js';
 
-export default function SharePanel({ event, link, onCopy, onShare }) {
+// `canShare`: the event held is the one the link names, so the share text never mixes two events.
+export default function SharePanel({ event, link, canShare, onCopy, onShare }) {
   return (
     <div className="panel">
       <h3>Share with client</h3>
@@ -11,7 +12,9 @@ export default function SharePanel({ event, link, onCopy, onShare }) {
       <KeyValue label="Photos">{`${event.totalPhotos} uploaded · ${event.uploadStatus}`}</KeyValue>
       <div className="row" style={{ marginTop: 8 }}>
         <button type="button" className="btn btn--sm" onClick={onCopy}>Copy link</button>
-        <button type="button" className="btn btn--ind btn--sm" onClick={onShare}>Share on WhatsApp</button>
+        <button type="button" className="btn btn--ind btn--sm" onClick={onShare} disabled={!canShare}>
+          Share on WhatsApp
+        </button>
       </div>
     </div>
   );

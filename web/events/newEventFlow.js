@@ -12,7 +12,15 @@ import {
 } from '../services/index.js';
 import { flowText, plainString } from '../services/failureText.js';
 import { onceQuietly, quietly } from '../services/quietly.js';
-import { coverFile, phases, compressionPresets, debugLine, existingEventQuestion } from './newEventRules.js';
+import {
+  coverFile,
+  phases,
+  compressionPresets,
+  debugLine,
+  existingDeclinedText,
+  existingEventDialog,
+  existingUnaskedLog,
+} from './newEventRules.js';
 
 const uploadLogEvery = 25;
 
@@ -39,8 +47,9 @@ async function probeEvent(slug) {
  * Runs one flow. `run` holds the values frozen at the start: folder, slug, coverPath, body,
  * resumes (the folder holds an earlier attempt). `hooks`: setPhase(phase),
  * setProgress(record), holdListener(release | null), showError(text), onDone(slug),
- * confirmExisting(question) answering true or false. Resolves true when the event was
- * finished, false after the failure path or a declined question; never rejects.
+ * confirmExisting({ question, title, okLabel }) resolving true or false, or null when no
+ * screen is left to ask. Resolves true when the event was finished, false after the failure
+ * path or an unanswered or declined question; never rejects.
  */
 export async function runNewEventFlow(run, hooks) {
   const { folder, slug, coverPath, body } = run;
@@ -50,7 +59,17 @@ export async function runNewEventFlow(run, hooks) {
     const existing = await probeEvent(slug);
     if (existing) {
       // Without an earlier attempt in this folder the slug may well be another client's event.
-      if (!run.resumes && !hooks.confirmExisting(existingEventQuestion(existing, slug))) return false;
+      if (!run.resumes) {
+        const answer = await hooks.confirmExisting(existingEventDialog(existing, slug));
+        if (answer === null) {
+          log(existingUnaskedLog);
+          return false;
+        }
+        if (answer !== true) {
+          hooks.showError(existingDeclinedText);
+          return false;
+        }
+      }
       log('event exists (resume)');
     } else {
       await api.createEvent(body);

@@ -35,8 +35,8 @@ function makeHooks() {
     showError: vi.fn((text) => hooks.errors.push(text)),
     holdListener: vi.fn((release) => hooks.held.push(release)),
     onDone: vi.fn((slug) => fakes.journal.push(['onDone', slug])),
-    confirmExisting: vi.fn((question) => {
-      fakes.journal.push(['confirm', question]);
+    confirmExisting: vi.fn(async (dialog) => {
+      fakes.journal.push(['confirm', dialog.question]);
       return true;
     }),
   };
@@ -120,18 +120,22 @@ describe('a full run', () => {
     expect(hooks.onDone).toHaveBeenCalledWith('ann-bo');
   });
 
-  it('a declined question leaves the event and the folder untouched and shows no error', async () => {
+  it.each([
+    ['declined', false, ['start slug=ann-bo'], ['The photos were not uploaded. Choose another title to create a new event instead.']],
+    ['left without anyone to ask', null,
+      ['start slug=ann-bo', 'event exists (not confirmed, screen left): stopped, nothing uploaded'], []],
+  ])('a question %s leaves the event and the folder untouched', async (_name, answer, logged, shown) => {
     fakes.api.getEvent.mockImplementationOnce(async () => ({ event: { title: 'Cleo & Dan' } }));
     const hooks = makeHooks();
-    hooks.confirmExisting.mockImplementationOnce(() => false);
+    hooks.confirmExisting.mockImplementationOnce(async () => answer);
     await expect(runNewEventFlow(makeRun(), hooks)).resolves.toBe(false);
     expect(hooks.confirmExisting).toHaveBeenCalledTimes(1);
     expect(names()).toEqual([]); // nothing created, compressed, uploaded or removed
     expect(hooks.phases).toEqual([]);
-    expect(hooks.errors).toEqual([]);
+    expect(hooks.errors).toEqual(shown);
     expect(fakes.toast.error).not.toHaveBeenCalled();
     expect(hooks.onDone).not.toHaveBeenCalled();
-    expect(fakes.loggedTexts()).toEqual(['start slug=ann-bo']);
+    expect(fakes.loggedTexts()).toEqual(logged);
   });
 
   it('runs with an empty slug as well', async () => {

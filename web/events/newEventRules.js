@@ -83,11 +83,26 @@ export function newEventBody({ title, clientName, password, suggestedDeliveryCou
   };
 }
 
-// Asked before photos go into an event that this folder did not start.
-export function existingEventQuestion(event, slug) {
+// The question before photos go into an event that this folder did not start, naming what
+// the probe told of that event.
+export function existingEventDialog(event, slug) {
   const name = typeof event?.title === 'string' && event.title !== '' ? event.title : slug;
-  return `An event named ${name} already exists. Upload these photos into it?`;
+  const client = typeof event?.clientName === 'string' && event.clientName.trim() !== '' ? ` for ${event.clientName}` : '';
+  const count = Number.isInteger(event?.totalPhotos) && event.totalPhotos >= 0
+    ? ` with ${event.totalPhotos} ${event.totalPhotos === 1 ? 'photo' : 'photos'}`
+    : '';
+  return {
+    question: `An event named ${name}${client} already exists${count}. Upload these photos into it?`,
+    title: 'Event already exists',
+    okLabel: 'Upload',
+  };
 }
+
+// Shown when the photographer chose not to upload into the existing event.
+export const existingDeclinedText = 'The photos were not uploaded. Choose another title to create a new event instead.';
+
+// Logged when the question would be needed but its screen has gone: nobody is asked.
+export const existingUnaskedLog = 'event exists (not confirmed, screen left): stopped, nothing uploaded';
 
 // Shown while a flow of an earlier screen still works on the chosen folder.
 export const folderInUseText =

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   debugLine,
+  existingEventDialog,
   newEventBody,
   photoLimit,
   progressLine,
@@ -126,5 +127,21 @@ describe('log and error texts', () => {
   it('keeps a multi-line error on one log line', () => {
     const line = debugLine('ERROR: tus: failed, response text: {"error":"x"}\n\r\nend\r', new Date(0));
     expect(line).toBe('1970-01-01T00:00:00.000Z ERROR: tus: failed, response text: {"error":"x"}  end ');
+  });
+});
+
+describe('the question before uploading into an existing event', () => {
+  const upload = 'Upload these photos into it?';
+  it.each([
+    [{ title: 'Cleo & Dan', clientName: 'Cleo', totalPhotos: 120 }, `An event named Cleo & Dan for Cleo already exists with 120 photos. ${upload}`],
+    [{ title: 'Cleo & Dan', clientName: 'Cleo', totalPhotos: 1 }, `An event named Cleo & Dan for Cleo already exists with 1 photo. ${upload}`],
+    [{ title: 'Cleo & Dan', totalPhotos: 0 }, `An event named Cleo & Dan already exists with 0 photos. ${upload}`],
+    [{ title: 'Cleo & Dan', clientName: 'Cleo' }, `An event named Cleo & Dan for Cleo already exists. ${upload}`],
+    // What the probe does not give, or gives in another form, is left out.
+    [{ title: 'Cleo & Dan', clientName: '  ', totalPhotos: '12' }, `An event named Cleo & Dan already exists. ${upload}`],
+    [{ clientName: 'Cleo', totalPhotos: 3 }, `An event named cleo-dan for Cleo already exists with 3 photos. ${upload}`],
+    [{}, `An event named cleo-dan already exists. ${upload}`],
+  ])('%j asks %j', (event, question) => {
+    expect(existingEventDialog(event, 'cleo-dan')).toEqual({ question, title: 'Event already exists', okLabel: 'Upload' });
   });
 });

@@ -1,9 +1,11 @@
 // The New Event flows running now, at most one per originals folder. A flow outlives its
 // screen, so the record lives here: a later screen on the same folder sees the run and its
-// progress and does not start a second job on the same files.
+// progress and does not start a second job on the same files. A folder is known by its
+// normal form, so "/a/b", "/a/b/" and "/a//b" are one folder.
 import { useCallback, useSyncExternalStore } from 'react';
+import { normalFolder } from '../services/paths.js';
 
-const runs = new Map(); // folder -> { owner, phase, progress }
+const runs = new Map(); // normal folder -> { owner, phase, progress }
 const listeners = new Set();
 
 function changed() {
@@ -18,12 +20,13 @@ function subscribeRuns(listener) {
 }
 
 function runOn(folder) {
-  return runs.get(folder) ?? null;
+  return runs.get(normalFolder(folder)) ?? null;
 }
 
 // Takes the folder for one flow, or answers null when a flow already runs on it. `owner`
 // tells the screen that started the run apart from later ones.
-export function claimFolder(folder, owner, start) {
+export function claimFolder(chosen, owner, start) {
+  const folder = normalFolder(chosen);
   if (runs.has(folder)) return null;
   const claim = {};
   let record = { owner, ...start };

@@ -56,11 +56,11 @@ afterAll(() => {
 });
 
 describe('uploadTempFiles before any upload', () => {
-  test('reads from the temp folder with the folder\'s own separator', async () => {
+  test('reads from the temp folder joined with "/", a "\\" in the folder\'s name kept as it is', async () => {
     const shell = installShellStub({ read_bytes: () => { throw 'read failed'; } });
-    await expect(uploadTempFiles('C:\\Shoots\\Wedding', ['A/IMG_1_view.webp'], 'ev')).rejects.toBe('read failed');
+    await expect(uploadTempFiles('/shoots/Smith\\Jones', ['A/IMG_1_view.webp'], 'ev')).rejects.toBe('read failed');
     expect(shell.invokeBytes).toHaveBeenCalledWith('read_bytes', {
-      path: 'C:\\Shoots\\Wedding\\__brindle_temp\\A\\IMG_1_view.webp',
+      path: '/shoots/Smith\\Jones/__brindle_temp/A/IMG_1_view.webp',
     });
   });
 
