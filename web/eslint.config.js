@@ -25,6 +25,12 @@ export default [
     },
   },
   {
+    // The shell injects these into the page as classic scripts, not as modules.
+    files: ['injected/*.js'],
+    ignores: ['injected/*.test.js'],
+    languageOptions: { sourceType: 'script' },
+  },
+  {
     // Tests, their helpers and the build configuration also run under Node.js.
     files: ['**/*.test.{js,jsx}', 'test/**', 'services/test-support/**', 'vite.config.js', 'eslint.config.js'],
     languageOptions: { globals: { ...globals.node, ...globals.vitest } },

@@ -10,13 +10,13 @@
 
 namespace velmora {
 
-void enter(shell::TestHooks hooks) {
+void enter(shell::ShellSetup setup) {
   install_stack_overflow_handler();
   // "main" names the first thread only in the program's own lines: renaming it would rename the
   // process (ps, top, pgrep) and every thread it starts.
   static ThreadGuard main_thread("main", false);
   try {
-    run(std::move(hooks));
+    run(std::move(setup));
   } catch (const shell::StartupFailure& e) {
     shell::write_diagnostic(e.what());
   } catch (const std::exception& e) {

@@ -2,10 +2,11 @@
 // The process entry shared by the program and its end-to-end tests' build: guards the threads
 // against stack overflow, runs the application and is the one place where a start-up failure
 // ends the process (with its line on the standard error stream and exit code 101).
-#include "shell/test_hooks.h"
+#include "shell/shell_setup.h"
 
 namespace velmora {
 
-[[noreturn]] void enter(shell::TestHooks hooks);
+// `setup`: the build's dialogs and web view (plain_shell_setup() in the program users run).
+[[noreturn]] void enter(shell::ShellSetup setup);
 
 }  // namespace velmora

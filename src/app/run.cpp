@@ -16,12 +16,12 @@
 
 namespace velmora {
 
-void run(shell::TestHooks hooks) {
+void run(shell::ShellSetup setup) {
   shell::ApplicationBuilder builder;
 
   builder.plugin(std::make_unique<shell::OsService>())
       .plugin(std::make_unique<shell::ShellOpenService>())
-      .plugin(std::make_unique<shell::DialogService>(std::move(hooks.dialog_answers)))
+      .plugin(std::make_unique<shell::DialogService>(std::move(setup.dialogs)))
       .plugin(std::make_unique<shell::FsService>());
 
   auto commands = std::make_shared<const CommandTable>(make_command_table());
@@ -29,7 +29,7 @@ void run(shell::TestHooks hooks) {
 
   std::unique_ptr<const shell::AppContext> context = create_app_context_on_thread(shell::builtin_embedded_files());
 
-  builder.test_hooks(std::move(hooks));
+  builder.web_view_setup(std::move(setup.views));
   std::unique_ptr<shell::Application> app;
   try {
     app = builder.build(std::move(context));

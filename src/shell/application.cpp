@@ -26,11 +26,10 @@ struct Application::State {
   EventService* events = nullptr;
   std::unique_ptr<Bridge> bridge;
   PendingReplies replies;
-  TestHooks hooks;
+  std::unique_ptr<WebViewSetup> views;
   SecurityPolicy page_policy;  // as the page is served with it
   WebKitWebContext* web_context = nullptr;
   std::unique_ptr<ShellWindow> window;
-  bool view_handed_to_automation = false;
   GMainLoop* loop = nullptr;
   std::optional<std::string> startup_failure;  // the loop stopped because the window could not be made
 };
@@ -238,8 +237,9 @@ WebKitWebContext* make_web_context(State& state) {
 void create_window(State& state) {
   if (state.window) return;
   WebKitUserContentManager* content = make_content_manager(state);
-  state.window = std::make_unique<ShellWindow>(*state.context, state.web_context, content, state.hooks.webdriver);
+  WebKitWebView* view = state.views->make_view(state.web_context, content);
   g_object_unref(content);
+  state.window = std::make_unique<ShellWindow>(*state.context, view);
   ShellWindow& window = *state.window;
   // Closing the only window ends the process at once; running jobs are cut off.
   g_signal_connect(window.gtk_window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { end_process(0); }),
@@ -248,31 +248,16 @@ void create_window(State& state) {
   window.show_and_load();
 }
 
-// --- automation (end-to-end tests only) -------------------------------------------------
-
-WebKitWebView* automation_view(WebKitAutomationSession*, gpointer data) {
-  State& state = *static_cast<State*>(data);
+// The window's view, made with the window when there is none yet; nullptr when the window
+// cannot be made (the loop then stops with the reason).
+WebKitWebView* window_view(State& state) {
   try {
     create_window(state);
   } catch (const std::exception& e) {
     setup_failed(state, e.what());
     return nullptr;
   }
-  // There is one window: a second browsing context cannot be made.
-  if (state.view_handed_to_automation) return nullptr;
-  state.view_handed_to_automation = true;
   return state.window->web_view();
-}
-
-void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-  State& state = *static_cast<State*>(data);
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, state.context->config.product_name.c_str());
-  const SemVer& version = state.context->package.version;
-  webkit_application_info_set_version(info, guint64(version.major), guint64(version.minor), guint64(version.patch));
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
-  g_signal_connect(session, "create-web-view", G_CALLBACK(automation_view), &state);
 }
 
 gboolean first_turn(gpointer data) {
@@ -284,11 +269,7 @@ gboolean first_turn(gpointer data) {
   }
   try {
     state.web_context = make_web_context(state);
-    if (state.hooks.webdriver) {
-      webkit_web_context_set_automation_allowed(state.web_context, TRUE);
-      g_signal_connect(state.web_context, "automation-started", G_CALLBACK(automation_started), &state);
-    }
-    if (state.hooks.prepare_web_context) state.hooks.prepare_web_context(state.web_context);
+    state.views->web_context_made(state.web_context, *state.context, [&state] { return window_view(state); });
     create_window(state);
   } catch (const std::exception& e) {
     setup_failed(state, e.what());
@@ -310,8 +291,8 @@ ApplicationBuilder& ApplicationBuilder::invoke_handler(CommandHandler handler) {
   return *this;
 }
 
-ApplicationBuilder& ApplicationBuilder::test_hooks(TestHooks hooks) {
-  hooks_ = std::move(hooks);
+ApplicationBuilder& ApplicationBuilder::web_view_setup(std::unique_ptr<WebViewSetup> views) {
+  views_ = std::move(views);
   return *this;
 }
 
@@ -334,9 +315,8 @@ std::unique_ptr<Application> ApplicationBuilder::build(std::unique_ptr<const App
     service->application_built(*state->context);
     state->bridge->add_service(*service);
   }
-  state->hooks = std::move(hooks_);
-  const SecurityPolicy& built_in = state->context->config.page_security_policy;
-  state->page_policy = state->hooks.page_policy ? state->hooks.page_policy(built_in) : built_in;
+  state->views = views_ ? std::move(views_) : std::make_unique<WebViewSetup>();
+  state->page_policy = state->views->page_policy(state->context->config.page_security_policy);
   state->loop = g_main_loop_new(nullptr, FALSE);
   return std::make_unique<Application>(std::move(state));
 }

@@ -8,7 +8,7 @@
 #include "shell/app_context.h"
 #include "shell/bridge.h"
 #include "shell/plugin_service.h"
-#include "shell/test_hooks.h"
+#include "shell/web_view_setup.h"
 
 namespace velmora::shell {
 
@@ -21,8 +21,8 @@ class ApplicationBuilder {
 
   ApplicationBuilder& plugin(std::unique_ptr<PluginService> service);
   ApplicationBuilder& invoke_handler(CommandHandler handler);
-  // The end-to-end tests' build only.
-  ApplicationBuilder& test_hooks(TestHooks hooks);
+  // What is made around the web view; without one, the plain WebViewSetup.
+  ApplicationBuilder& web_view_setup(std::unique_ptr<WebViewSetup> views);
   // Adds the shell's core services and makes the application; the window comes on the first
   // turn of the main loop.
   std::unique_ptr<Application> build(std::unique_ptr<const AppContext> context);
@@ -31,7 +31,7 @@ class ApplicationBuilder {
   std::string key_;
   std::vector<std::unique_ptr<PluginService>> plugins_;
   CommandHandler handler_;
-  TestHooks hooks_;
+  std::unique_ptr<WebViewSetup> views_;
 };
 
 class Application {

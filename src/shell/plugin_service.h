@@ -23,8 +23,9 @@ class PluginService {
   // False when the service has no such command; the request is then left unanswered and the
   // bridge answers it. True when the service took it: it answers exactly once.
   virtual bool handle(PluginRequest& request) = 0;
-  // Start-up script code for every page of the shell's own scheme. It runs inside the bridge's
-  // script, before the page-side object is frozen, with `shell` (that object) and `invoke` in scope.
+  // Start-up script code for every page of the shell's own scheme. It runs as the body of a
+  // function of `shell` (the page-side object, before it is frozen) and `invoke`, inside the
+  // bridge's script.
   virtual std::string page_script() const { return {}; }
   // Called once the application context exists (before any window).
   virtual void application_built(const AppContext&) {}

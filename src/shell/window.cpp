@@ -6,9 +6,8 @@
 
 namespace velmora::shell {
 
-ShellWindow::ShellWindow(const AppContext& context, WebKitWebContext* web_context,
-                         WebKitUserContentManager* content, bool automation)
-    : context_(context), label_(context.config.window.label) {
+ShellWindow::ShellWindow(const AppContext& context, WebKitWebView* view)
+    : context_(context), label_(context.config.window.label), view_(view) {
   const WindowConfig& config = context.config.window;
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, config.title.c_str());
@@ -44,18 +43,9 @@ ShellWindow::ShellWindow(const AppContext& context, WebKitWebContext* web_contex
   gtk_window_set_icon(window_, icon);
   g_object_unref(icon);
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
-                                       content, "is-controlled-by-automation", automation, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_javascript(settings, !config.javascriptDisabled);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
-  // Drawn by the CPU: with the GL compositor a first start waits most of a second for its
-  // shaders to compile before the first frame, and these flat screens need no GPU. A view
-  // driven by WebDriver keeps the compositor: WebKit's automation waits for composited frames,
-  // and under CPU drawing some of its calls never return.
-  if (!automation) {
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed), this);

@@ -14,9 +14,8 @@ namespace velmora::shell {
 
 class ShellWindow : public PageScriptRunner {
  public:
-  // `automation`: the view is driven by WebDriver and must say so when it is made.
-  ShellWindow(const AppContext& context, WebKitWebContext* web_context, WebKitUserContentManager* content,
-              bool automation);
+  // Takes the floating reference of `view` (made by the web view setup).
+  ShellWindow(const AppContext& context, WebKitWebView* view);
   ShellWindow(const ShellWindow&) = delete;
   ShellWindow& operator=(const ShellWindow&) = delete;
 

@@ -1,11 +1,19 @@
-// The end-to-end tests' switches: which ones count, and the answers file of the dialogs.
+// The end-to-end tests' switches: which ones count, the parts they give the shell, and the
+// answers file of the dialogs.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+#include <typeinfo>
+#include <vector>
 
+#include "shell/app_context.h"
 #include "shell/automation/dialog_answers.h"
+#include "shell/automation/scripted_dialogs.h"
+#include "shell/automation/test_certificate.h"
 #include "shell/automation/test_switches.h"
+#include "shell/automation/webdriver_views.h"
+#include "shell/native_dialogs.h"
 #include "shell/shell_test_support.h"
 
 namespace velmora::shell {
@@ -44,21 +52,63 @@ TEST(TestSwitches, EmptyValuesAreUnset) {
   EXPECT_EQ(s.tls_certificate_file, std::nullopt);
 }
 
-TEST(TestSwitches, GiveTheShellOnlyTheHooksSwitchedOn) {
-  const TestHooks none = test_hooks(TestSwitches{});
-  EXPECT_FALSE(none.webdriver);
-  EXPECT_FALSE(none.dialog_answers);
-  EXPECT_FALSE(none.prepare_web_context);
-  EXPECT_FALSE(none.page_policy);
+TEST(TestSwitches, GiveTheShellOnlyThePartsSwitchedOn) {
+  const auto context = create_app_context(builtin_embedded_files());
+  const std::string built_in = policy_text(context->config.page_security_policy);
+  auto served = [&](const ShellSetup& setup) {
+    return policy_text(setup.views->page_policy(context->config.page_security_policy));
+  };
+
+  const ShellSetup none = automation_setup(TestSwitches{});
+  EXPECT_TRUE(dynamic_cast<NativeDialogs*>(none.dialogs.get()));
+  ASSERT_TRUE(none.views);
+  EXPECT_EQ(typeid(*none.views), typeid(WebViewSetup));
+  EXPECT_EQ(served(none), built_in);
+
+  const ShellSetup driven = automation_setup(TestSwitches{true, std::nullopt, std::nullopt});
+  EXPECT_TRUE(dynamic_cast<NativeDialogs*>(driven.dialogs.get()));
+  EXPECT_TRUE(dynamic_cast<WebDriverViews*>(driven.views.get()));
+  EXPECT_EQ(served(driven), built_in);
 
   testing::TempFolder folder;
   testing::write_file(folder / "answers.json", R"j({"open":["/a"]})j");
-  const TestHooks all = test_hooks(TestSwitches{true, folder / "answers.json", "/t/cert.pem"});
-  EXPECT_TRUE(all.webdriver);
-  ASSERT_TRUE(all.dialog_answers);
-  EXPECT_EQ(all.dialog_answers("open"), Json("/a"));
-  EXPECT_TRUE(all.prepare_web_context);
-  EXPECT_TRUE(all.page_policy);
+  const ShellSetup all = automation_setup(TestSwitches{true, folder / "answers.json", "/t/cert.pem"});
+  ASSERT_TRUE(dynamic_cast<ScriptedDialogs*>(all.dialogs.get()));
+  Json answer;
+  all.dialogs->open(nullptr, OpenOptions{}, [&answer](Json a) { answer = std::move(a); });
+  EXPECT_EQ(answer, Json("/a"));
+  EXPECT_TRUE(dynamic_cast<WebDriverViews*>(all.views.get()));
+  EXPECT_EQ(served(all), policy_text(policy_admitting_test_service(context->config.page_security_policy)));
+}
+
+// Each dialog takes its answer from the file; with none left (or one of the wrong type) it
+// counts as cancelled, a message box as closed, a confirm box as answered false.
+TEST(ScriptedDialogs, AnswerFromTheFileOrAsCancelled) {
+  testing::TempFolder folder;
+  const std::string file = folder / "answers.json";
+  testing::write_file(file, R"j({"open":["/photos",["/a","/b"]],"save":["/r.csv"],"message":["Delete",5],
+      "confirm":[true,false,"yes"]})j");
+  ScriptedDialogs dialogs{DialogAnswers(file)};
+  MessageOptions two_buttons;
+  two_buttons.message = "Delete it?";
+  two_buttons.ok_label = "Delete";
+  two_buttons.cancel_label = "Keep";
+
+  std::vector<Json> answers;
+  auto keep = [&answers](Json a) { answers.push_back(std::move(a)); };
+  for (int i = 0; i < 3; ++i) dialogs.open(nullptr, OpenOptions{}, keep);
+  for (int i = 0; i < 2; ++i) dialogs.save(nullptr, SaveOptions{}, keep);
+  for (int i = 0; i < 3; ++i) dialogs.message(nullptr, two_buttons, keep);
+  dialogs.message(nullptr, MessageOptions{}, keep);
+  EXPECT_EQ(answers, (std::vector<Json>{"/photos", Json::parse(R"(["/a","/b"])"), nullptr, "/r.csv", nullptr,
+                                        "Delete", "Keep", "Keep", "OK"}));
+
+  std::vector<bool> boxes;
+  auto note = [&boxes](bool ok) { boxes.push_back(ok); };
+  for (int i = 0; i < 4; ++i) dialogs.page_box(nullptr, "Move 3 photos?", true, note);
+  dialogs.page_box(nullptr, "Done", false, note);
+  EXPECT_EQ(boxes, (std::vector<bool>{true, false, false, false, true})) << "an alert is acknowledged at once";
+  EXPECT_EQ(Json::parse(testing::read_file(file))["confirm"], Json::array()) << "an alert takes no answer";
 }
 
 TEST(DialogAnswers, EachDialogTakesTheFirstAnswerOfItsKind) {

@@ -107,6 +107,40 @@ TEST(PageScripts, StartScriptIsValidJavaScriptWithTheKeyInside) {
   EXPECT_EQ(std::system(("node --check " + (folder / "start.js")).c_str()), 0) << script;
 }
 
+// Whatever the key holds reaches the page as that text, and nothing in it runs as code; the
+// services' code runs with the page-side object and invoke.
+TEST(PageScripts, TheKeyArrivesAsItsTextAndServicesGetTheObject) {
+  if (std::system("node --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+  const std::string harness = R"JS(
+const sent = [];
+globalThis.ran = [];
+globalThis.window = { webkit: { messageHandlers: { velmora: { postMessage: (m) => (sent.push(m), Promise.resolve('{"ok":true,"value":null}')) } } } };
+require(process.argv[2]);
+console.log(JSON.stringify({ sent, ran: globalThis.ran, os: window.velmoraShell.os, frozen: Object.isFrozen(window.velmoraShell) }));
+)JS";
+  const std::vector<std::string> keys = {"00112233445566778899aabbccddeeff",
+                                         "\");globalThis.ran.push('key');//",
+                                         "a\\\"b\\\\c\nd\u2028e</script>",
+                                         "'+globalThis.ran.push('quote')+'",
+                                         "",
+                                         "\x01\x7f"};
+  for (const auto& key : keys) {
+    testing::TempFolder folder;
+    const std::string script = bridge_start_script(
+        key, {R"(shell.os = Object.freeze({platform: "linux"});)", R"(invoke("plugin:os|arch");)"});
+    testing::write_file(folder / "start.js", script);
+    testing::write_file(folder / "harness.js", harness);
+    const std::string command =
+        "node " + (folder / "harness.js") + " " + (folder / "start.js") + " > " + (folder / "out.json");
+    ASSERT_EQ(std::system(command.c_str()), 0) << script;
+    const Json expected = {{"sent", {{{"key", key}, {"name", "plugin:os|arch"}, {"body", "{}"}}}},
+                           {"ran", Json::array()},
+                           {"os", {{"platform", "linux"}}},
+                           {"frozen", true}};
+    EXPECT_EQ(Json::parse(testing::read_file(folder / "out.json")), expected) << script;
+  }
+}
+
 // The page's side of answers, run in node with a stand-in message channel: a byte array's text
 // becomes a Uint8Array for invokeBytes and the JSON value for invoke; odd texts fall back to
 // the JSON reading, and what is not JSON is refused.

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "shell/automation/dialog_answers.h"
-#include "shell/automation/test_certificate.h"
+#include "shell/automation/scripted_dialogs.h"
+#include "shell/automation/webdriver_views.h"
 
 namespace velmora::shell {
 
@@ -21,21 +21,13 @@ TestSwitches read_test_switches(const EnvironmentLookup& lookup) {
   return switches;
 }
 
-TestHooks test_hooks(const TestSwitches& switches) {
-  TestHooks hooks;
-  hooks.webdriver = switches.automation;
+ShellSetup automation_setup(const TestSwitches& switches) {
+  ShellSetup setup = plain_shell_setup();
+  if (switches.automation) setup.views = std::make_unique<WebDriverViews>(switches.tls_certificate_file);
   if (switches.dialog_answers_file) {
-    hooks.dialog_answers = [answers = DialogAnswers(*switches.dialog_answers_file)](std::string_view kind) {
-      return answers.take(kind);
-    };
+    setup.dialogs = std::make_unique<ScriptedDialogs>(DialogAnswers(*switches.dialog_answers_file));
   }
-  if (switches.tls_certificate_file) {
-    hooks.prepare_web_context = [file = *switches.tls_certificate_file](WebKitWebContext* context) {
-      trust_test_certificate(context, file);
-    };
-    hooks.page_policy = policy_admitting_test_service;
-  }
-  return hooks;
+  return setup;
 }
 
 }  // namespace velmora::shell

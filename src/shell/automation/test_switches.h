@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/test_hooks.h"
+#include "shell/shell_setup.h"
 
 namespace velmora::shell {
 
@@ -22,6 +22,8 @@ using EnvironmentLookup = std::function<const char*(const char* name)>;
 // Empty values count as unset.
 TestSwitches read_test_switches(const EnvironmentLookup& lookup);
 
-TestHooks test_hooks(const TestSwitches& switches);
+// The program's parts, with those of the switches that are on in their place: WebDriver's
+// views (with the certificate, if one is named) and the scripted dialogs.
+ShellSetup automation_setup(const TestSwitches& switches);
 
 }  // namespace velmora::shell

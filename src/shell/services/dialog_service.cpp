@@ -1,152 +1,53 @@
 #include "shell/services/dialog_service.h"
 
-#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 
-#include "shell/diagnostic.h"
-#include "shell/dialog_options.h"
 #include "shell/json_text.h"
 #include "shell/window.h"
 
 namespace velmora::shell {
 namespace {
 
-constexpr int kOkResponse = 1;
-constexpr int kCancelResponse = 2;
-
-GtkMessageType message_type(MessageKind kind) {
-  switch (kind) {
-    case MessageKind::Warning:
-      return GTK_MESSAGE_WARNING;
-    case MessageKind::Error:
-      return GTK_MESSAGE_ERROR;
-    case MessageKind::Info:
-      break;
-  }
-  return GTK_MESSAGE_INFO;
+DialogAnswer answer_to(Responder respond) {
+  return [respond = std::move(respond)](Json value) { respond(success_json(json_text(value))); };
 }
 
-void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
-  for (const auto& f : filters) {
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, f.name.c_str());
-    for (const auto& pattern : filter_patterns(f)) gtk_file_filter_add_pattern(filter, pattern.c_str());
-    gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
-  }
-}
-
-// The chosen path or paths as the page gets them; null when cancelled.
-Json chooser_answer(GtkFileChooser* chooser, bool multiple) {
-  if (!multiple) {
-    gchar* path = gtk_file_chooser_get_filename(chooser);
-    if (!path) return nullptr;
-    Json answer = std::string(path);
-    g_free(path);
-    return answer;
-  }
-  Json paths = Json::array();
-  GSList* list = gtk_file_chooser_get_filenames(chooser);
-  for (GSList* item = list; item; item = item->next) {
-    paths.push_back(std::string(static_cast<char*>(item->data)));
-    g_free(item->data);
-  }
-  g_slist_free(list);
-  return paths.empty() ? Json(nullptr) : paths;
-}
-
-struct ChooserCall {
-  Responder respond;
-  bool multiple = false;
-};
-
-void chooser_response(GtkNativeDialog* dialog, int response, gpointer data) {
-  std::unique_ptr<ChooserCall> call(static_cast<ChooserCall*>(data));
-  Json answer = nullptr;
-  if (response == GTK_RESPONSE_ACCEPT) answer = chooser_answer(GTK_FILE_CHOOSER(dialog), call->multiple);
-  call->respond(success_json(json_text(answer)));
-  g_object_unref(dialog);
-}
-
-void run_chooser(GtkFileChooserNative* native, Responder respond, bool multiple) {
-  auto* call = new ChooserCall{std::move(respond), multiple};
-  g_signal_connect(native, "response", G_CALLBACK(chooser_response), call);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
-}
-
-GtkWidget* new_message_dialog(GtkWindow* parent, const MessageOptions& options) {
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             message_type(options.kind), GTK_BUTTONS_NONE, "%s",
-                                             options.message.c_str());
-  if (!options.title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), options.title.c_str());
-  if (options.cancel_label) gtk_dialog_add_button(GTK_DIALOG(dialog), options.cancel_label->c_str(), kCancelResponse);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), options.ok_label.c_str(), kOkResponse);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), kOkResponse);
-  return dialog;
-}
-
-struct MessageCall {
-  Responder respond;
-  MessageOptions options;
-};
-
-void message_response(GtkDialog* dialog, int response, gpointer data) {
-  std::unique_ptr<MessageCall> call(static_cast<MessageCall*>(data));
-  // The cancel button and closing the dialog both answer the cancel label.
-  const std::string& label = response == kOkResponse ? call->options.ok_label : call->options.closed_answer();
-  call->respond(success_json(json_text(Json(label))));
-  gtk_widget_destroy(GTK_WIDGET(dialog));
-}
-
-// The page's alert and confirm boxes, answered when the native dialog closes.
-struct ScriptDialogCall {
-  WebKitScriptDialog* dialog;
-};
-
-void script_dialog_response(GtkDialog* native, int response, gpointer data) {
-  std::unique_ptr<ScriptDialogCall> call(static_cast<ScriptDialogCall*>(data));
-  if (webkit_script_dialog_get_dialog_type(call->dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
-    webkit_script_dialog_confirm_set_confirmed(call->dialog, response == kOkResponse);
-  }
-  webkit_script_dialog_close(call->dialog);
-  webkit_script_dialog_unref(call->dialog);
-  gtk_widget_destroy(GTK_WIDGET(native));
-}
-
-struct ScriptDialogHandler {
-  TestDialogAnswers answers;
+struct PageBoxes {
+  DialogPresenter* presenter;
   GtkWindow* parent;
 };
 
+// The page's alert and confirm boxes; the page waits until the presenter has answered. A box
+// answered while the signal runs is answered in place; one answered later is held until then
+// and closed (closing a box from inside the signal leaves the page waiting for good).
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
-  auto* handler = static_cast<ScriptDialogHandler*>(data);
+  const auto* boxes = static_cast<const PageBoxes*>(data);
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
   if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
-  const bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
-
-  if (handler->answers) {
-    // Under test the alert is acknowledged at once; confirm takes its answer from the file.
-    if (confirm) {
-      std::optional<Json> answer = handler->answers("confirm");
-      if (!answer) write_diagnostic("velmora: no test answer left for a confirm box; answering false");
-      webkit_script_dialog_confirm_set_confirmed(dialog, answer && answer->is_boolean() && answer->get<bool>());
+  struct Box {
+    bool confirm = false;
+    WebKitScriptDialog* held = nullptr;  // once the signal has returned unanswered
+    std::optional<bool> answered_at_once;
+  };
+  auto box = std::make_shared<Box>();
+  box->confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
+  boxes->presenter->page_box(boxes->parent, webkit_script_dialog_get_message(dialog), box->confirm, [box](bool ok) {
+    if (!box->held) {
+      box->answered_at_once = ok;
+      return;
     }
-    return TRUE;
+    if (box->confirm) webkit_script_dialog_confirm_set_confirmed(box->held, ok);
+    webkit_script_dialog_close(box->held);
+    webkit_script_dialog_unref(box->held);
+  });
+  if (!box->answered_at_once) {
+    box->held = webkit_script_dialog_ref(dialog);
+  } else if (box->confirm) {
+    webkit_script_dialog_confirm_set_confirmed(dialog, *box->answered_at_once);
   }
-
-  MessageOptions options;
-  options.message = webkit_script_dialog_get_message(dialog);
-  options.title = gtk_window_get_title(handler->parent) ? gtk_window_get_title(handler->parent) : "";
-  if (confirm) {
-    options.ok_label = "OK";
-    options.cancel_label = "Cancel";
-  }
-  GtkWidget* native = new_message_dialog(handler->parent, options);
-  g_signal_connect(native, "response", G_CALLBACK(script_dialog_response),
-                   new ScriptDialogCall{webkit_script_dialog_ref(dialog)});
-  gtk_widget_show_all(native);
   return TRUE;
 }
 
@@ -154,16 +55,9 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
 
 void DialogService::window_created(ShellWindow& window) {
   parent_ = window.gtk_window();
-  auto* handler = new ScriptDialogHandler{answers_, parent_};
-  g_signal_connect_data(window.web_view(), "script-dialog", G_CALLBACK(on_script_dialog), handler,
-                        [](gpointer data, GClosure*) { delete static_cast<ScriptDialogHandler*>(data); },
-                        GConnectFlags(0));
-}
-
-std::optional<Json> DialogService::test_answer(std::string_view kind) const {
-  std::optional<Json> answer = answers_(kind);
-  if (!answer) write_diagnostic("velmora: no test answer left for a " + std::string(kind) + " dialog; answering as cancelled");
-  return answer;
+  g_signal_connect_data(window.web_view(), "script-dialog", G_CALLBACK(on_script_dialog),
+                        new PageBoxes{presenter_.get(), parent_},
+                        [](gpointer data, GClosure*) { delete static_cast<PageBoxes*>(data); }, GConnectFlags(0));
 }
 
 bool DialogService::handle(PluginRequest& request) {
@@ -182,69 +76,19 @@ bool DialogService::handle(PluginRequest& request) {
 void DialogService::open(PluginRequest& request) {
   auto options = read_open_options(request.args);
   if (!options) return request.respond(failure(options.error()));
-  if (answers_) {
-    std::optional<Json> answer = test_answer("open");
-    return request.respond(success_json(json_text(answer ? *answer : Json(nullptr))));
-  }
-  const char* title = options->title.empty() ? (options->directory ? "Select folder" : "Open file")
-                                             : options->title.c_str();
-  GtkFileChooserNative* native = gtk_file_chooser_native_new(
-      title, parent_, options->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
-      nullptr, nullptr);
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
-  gtk_file_chooser_set_select_multiple(chooser, options->multiple);
-  gtk_file_chooser_set_local_only(chooser, TRUE);
-  add_filters(chooser, options->filters);
-  if (options->default_path) {
-    if (g_file_test(options->default_path->c_str(), G_FILE_TEST_IS_DIR)) {
-      gtk_file_chooser_set_current_folder(chooser, options->default_path->c_str());
-    } else {
-      gtk_file_chooser_set_filename(chooser, options->default_path->c_str());
-    }
-  }
-  run_chooser(native, request.respond, options->multiple);
+  presenter_->open(parent_, *options, answer_to(request.respond));
 }
 
 void DialogService::save(PluginRequest& request) {
   auto options = read_save_options(request.args);
   if (!options) return request.respond(failure(options.error()));
-  if (answers_) {
-    std::optional<Json> answer = test_answer("save");
-    return request.respond(success_json(json_text(answer ? *answer : Json(nullptr))));
-  }
-  GtkFileChooserNative* native =
-      gtk_file_chooser_native_new(options->title.empty() ? "Save file" : options->title.c_str(), parent_,
-                                  GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
-  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  gtk_file_chooser_set_local_only(chooser, TRUE);
-  add_filters(chooser, options->filters);
-  if (options->default_path && !options->default_path->empty()) {
-    const std::string& proposed = *options->default_path;
-    gchar* folder = g_path_get_dirname(proposed.c_str());
-    gchar* name = g_path_get_basename(proposed.c_str());
-    if (g_path_is_absolute(proposed.c_str()) && g_file_test(folder, G_FILE_TEST_IS_DIR)) {
-      gtk_file_chooser_set_current_folder(chooser, folder);
-    }
-    gtk_file_chooser_set_current_name(chooser, name);
-    g_free(folder);
-    g_free(name);
-  }
-  run_chooser(native, request.respond, false);
+  presenter_->save(parent_, *options, answer_to(request.respond));
 }
 
 void DialogService::message(PluginRequest& request) {
   auto options = read_message_options(request.args);
   if (!options) return request.respond(failure(options.error()));
-  if (answers_) {
-    std::optional<Json> answer = test_answer("message");
-    const std::string label = answer && answer->is_string() ? answer->get<std::string>() : options->closed_answer();
-    return request.respond(success_json(json_text(Json(label))));
-  }
-  GtkWidget* dialog = new_message_dialog(parent_, *options);
-  auto* call = new MessageCall{request.respond, std::move(*options)};
-  g_signal_connect(dialog, "response", G_CALLBACK(message_response), call);
-  gtk_widget_show_all(dialog);
+  presenter_->message(parent_, *options, answer_to(request.respond));
 }
 
 }  // namespace velmora::shell

@@ -1,20 +1,18 @@
 #pragma once
-// Native file, folder and message dialogs; the page's alert and confirm boxes as native
-// message dialogs. With test answers given (the end-to-end tests' build), no dialog is shown
-// and the answers decide.
-#include <optional>
+// The dialog service: file, folder and message dialogs for the page, and the page's alert and
+// confirm boxes. Its presenter shows them and gives the answers (native_dialogs.h in the
+// program users run).
+#include <memory>
 #include <string>
 
+#include "shell/dialog_presenter.h"
 #include "shell/plugin_service.h"
-#include "shell/test_hooks.h"
-
-typedef struct _GtkWindow GtkWindow;
 
 namespace velmora::shell {
 
 class DialogService : public PluginService {
  public:
-  explicit DialogService(TestDialogAnswers test_answers = {}) : answers_(std::move(test_answers)) {}
+  explicit DialogService(std::unique_ptr<DialogPresenter> presenter) : presenter_(std::move(presenter)) {}
 
   std::string name() const override { return "dialog"; }
   bool handle(PluginRequest& request) override;
@@ -24,9 +22,8 @@ class DialogService : public PluginService {
   void open(PluginRequest& request);
   void save(PluginRequest& request);
   void message(PluginRequest& request);
-  std::optional<Json> test_answer(std::string_view kind) const;
 
-  TestDialogAnswers answers_;
+  std::unique_ptr<DialogPresenter> presenter_;
   GtkWindow* parent_ = nullptr;
 };
 

@@ -7,5 +7,5 @@
 
 int main() {
   using namespace velmora::shell;
-  velmora::enter(test_hooks(read_test_switches([](const char* name) { return std::getenv(name); })));
+  velmora::enter(automation_setup(read_test_switches([](const char* name) { return std::getenv(name); })));
 }
