@@ -225,6 +225,36 @@ describe('the shell', () => {
     assert.equal((await app.invoke('plugin:fs|exists', { path: beside })).ok, true, 'the cache folder itself is in scope');
   });
 
+  test('the file-system service judges what a link leads to, ".." after the link', async () => {
+    const data = path.join(app.dataRoot, 'data', 'io.velmora.desktopapp');
+    fs.mkdirSync(path.join(data, 'notes'), { recursive: true });
+    const links = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-e2e-links-'));
+    try {
+      fs.symlinkSync(path.join(data, 'notes'), path.join(links, 'notes'));
+      fs.symlinkSync(path.join(data, 'webview', 'injected.js'), path.join(links, 'dangling'));
+      const calls = [
+        // Written out: path.join would take the ".." away before the program sees it.
+        ['read_dir', { path: `${links}/notes/../webview` }],
+        ['exists', { path: `${links}/notes/../webview` }],
+        ['write_file', { path: `${links}/notes/../webview/injected.js`, data: [1, 2] }],
+        ['write_file', { path: path.join(links, 'dangling'), data: [1, 2] }],
+      ];
+      for (const [command, args] of calls) {
+        assert.deepEqual(await app.invoke(`plugin:fs|${command}`, args), {
+          ok: false,
+          error: `Path ${args.path} is outside the file system scope`,
+          errorType: 'string',
+        }, `${command} ${args.path}`);
+      }
+      assert.equal(fs.existsSync(path.join(data, 'webview', 'injected.js')), false, 'nothing was written into the profile');
+      assert.deepEqual(await app.invoke('plugin:fs|write_file', { path: `${links}/notes/../notes/a.txt`, data: [104, 105] }),
+        { ok: true, value: null }, 'a link that stays outside the profile leads where the system takes it');
+      assert.equal(fs.readFileSync(path.join(data, 'notes', 'a.txt'), 'utf8'), 'hi');
+    } finally {
+      fs.rmSync(links, { recursive: true, force: true });
+    }
+  });
+
   test('files of the own scheme carry their content type', async () => {
     const types = await app.driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
       const style = document.querySelector('link[rel=stylesheet]').href;

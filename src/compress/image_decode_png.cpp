@@ -1,10 +1,7 @@
 // PNG decoding with libpng into any of the eight layouts: palettes and
 // transparency keys become colour and alpha channels, grey below 8 bits is
 // widened, 16-bit samples stay 16-bit. No gamma or background is applied.
-#include <unistd.h>
-
 #include <bit>
-#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <algorithm>
@@ -13,6 +10,7 @@
 #include <png.h>
 
 #include "compress/image_internal.h"
+#include "platform/files.h"
 #include "platform/os_error.h"
 
 namespace velmora::imaging {
@@ -43,19 +41,25 @@ void on_error(png_structp png, png_const_charp text) {
 
 void on_warning(png_structp, png_const_charp) {}
 
+// Refills the buffer; false when the read failed. Apart from on_read, which libpng's error
+// jump leaves: nothing with a destructor may live there.
+bool refill(PngDecode& decode) {
+  const Result<size_t> got = read_some(decode.fd, std::span(decode.buffer.get(), kReadBufferSize));
+  if (!got) {
+    decode.read_errno = got.os_code();
+    return false;
+  }
+  decode.buffered = *got;
+  decode.position = 0;
+  return true;
+}
+
 void on_read(png_structp png, png_bytep out, size_t length) {
   auto* decode = static_cast<PngDecode*>(png_get_io_ptr(png));
   while (length > 0) {
     if (decode->position == decode->buffered) {
-      const ssize_t got = ::read(decode->fd, decode->buffer.get(), kReadBufferSize);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        decode->read_errno = errno;
-        png_error(png, "read failure");
-      }
-      if (got == 0) png_error(png, "unexpected end of file");
-      decode->buffered = static_cast<size_t>(got);
-      decode->position = 0;
+      if (!refill(*decode)) png_error(png, "read failure");
+      if (decode->buffered == 0) png_error(png, "unexpected end of file");
     }
     const size_t take = std::min(length, decode->buffered - decode->position);
     std::memcpy(out, decode->buffer.get() + decode->position, take);

@@ -1,13 +1,10 @@
 // The EXIF Orientation of a photo file. The container is recognised by its
 // first bytes and its EXIF block (a TIFF structure) is found here; libexif
 // parses the block. Every problem gives 1: the photo is then used as stored.
-#include <unistd.h>
-
 #include <libexif/exif-data.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -79,8 +76,7 @@ class BufferedFile {
   uint64_t position() const { return file_pos_ - (len_ - pos_); }
 
   bool seek(uint64_t absolute) {
-    if (absolute > static_cast<uint64_t>(INT64_MAX)) return false;
-    if (::lseek(fd_, static_cast<off_t>(absolute), SEEK_SET) < 0) return false;
+    if (!seek_to(fd_, absolute)) return false;
     file_pos_ = absolute;
     pos_ = len_ = 0;
     return true;
@@ -88,15 +84,12 @@ class BufferedFile {
 
  private:
   bool fill() {
-    for (;;) {
-      const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      len_ = static_cast<size_t>(got);
-      pos_ = 0;
-      file_pos_ += len_;
-      return true;
-    }
+    const Result<size_t> got = read_some(fd_, buffer_);
+    if (!got || *got == 0) return false;
+    len_ = *got;
+    pos_ = 0;
+    file_pos_ += len_;
+    return true;
   }
 
   int fd_;

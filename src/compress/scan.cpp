@@ -1,14 +1,12 @@
 #include "compress/scan.h"
 
-#include <dirent.h>
-
 #include <algorithm>
-#include <memory>
 #include <string_view>
 
 #include "compress/directory_walk.h"
-#include "platform/files.h"
 #include "compress/temp_paths.h"
+#include "platform/files.h"
+#include "platform/folder_listing.h"
 #include "platform/utf8.h"
 
 namespace velmora {
@@ -83,14 +81,18 @@ std::vector<AlbumCount> collect_album_counts(const std::map<std::string, uint64_
 
 namespace {
 
+// A folder of a reserved name counts as it does for the walk's kinds: links followed.
 std::vector<std::string> conflicting_folders(const std::string& folder) {
   std::vector<std::string> conflicts;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return conflicts;
-  std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = to_valid_utf8(entry->d_name);
-    if (is_conflict_name(name) && is_directory(join_path(folder, entry->d_name))) {
+  Result<Fd> opened = open_path(folder, OpenMode::folder);
+  if (!opened) return conflicts;
+  Result<FolderListing> listing = FolderListing::take(std::move(*opened));
+  if (!listing) return conflicts;
+  ListedName entry;
+  // A listing that fails part way gives the names read until then.
+  for (Result<bool> more = listing->next(entry); more && *more; more = listing->next(entry)) {
+    const std::string name = to_valid_utf8(entry.name);
+    if (is_conflict_name(name) && child_type(listing->folder(), entry.name, LastLink::follow) == EntryType::folder) {
       conflicts.push_back(name);
     }
   }

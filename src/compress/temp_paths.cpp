@@ -2,13 +2,6 @@
 
 namespace velmora {
 
-std::string join_path(std::string_view base, std::string_view name) {
-  std::string path(base);
-  if (!path.empty() && path.back() != '/') path += '/';
-  path.append(name);
-  return path;
-}
-
 Result<std::string> temp_folder_path(const std::string& folder) {
   Result<const char*> system_folder = os_path(folder);
   if (!system_folder) return system_folder.take_error();

@@ -14,9 +14,6 @@ inline constexpr std::string_view kThumbSuffix = "_thumb.webp";
 inline constexpr std::string_view kViewSuffix = "_view.webp";
 inline constexpr std::string_view kCoverFileName = "cover.webp";
 
-// `base` + "/" + `name`, without doubling a separator `base` already ends with.
-std::string join_path(std::string_view base, std::string_view name);
-
 // The folder's "__brindle_temp".
 inline std::string temp_folder_of(std::string_view folder) { return join_path(folder, kTempFolderName); }
 

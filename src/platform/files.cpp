@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,8 +23,30 @@ int open_flags(OpenMode mode) {
   switch (mode) {
     case OpenMode::folder: return O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     case OpenMode::read: return O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    case OpenMode::location: return O_PATH | O_DIRECTORY | O_CLOEXEC;
   }
   return O_RDONLY | O_CLOEXEC;
+}
+
+int write_flags(WriteMode mode) {
+  switch (mode) {
+    case WriteMode::truncate: return O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    case WriteMode::append: return O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+    case WriteMode::create: return O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+  }
+  return O_WRONLY | O_CLOEXEC;
+}
+
+Result<Fd> opened(int fd) {
+  if (fd < 0) return system_error_now();
+  return Fd(fd);
+}
+
+EntryType type_of(const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return EntryType::file;
+  if (S_ISDIR(info.st_mode)) return EntryType::folder;
+  if (S_ISLNK(info.st_mode)) return EntryType::link;
+  return EntryType::other;
 }
 
 bool is_single_name(std::string_view name) {
@@ -78,25 +101,34 @@ Result<const char*> os_path(const std::string& text) {
   return text.c_str();
 }
 
-Result<Fd> open_path(const std::string& path, OpenMode mode) {
+Result<Fd> open_path(const std::string& path, OpenMode mode, LastLink last) {
   Result<const char*> system_path = os_path(path);
   if (!system_path) return system_path.take_error();
-  const int fd = ::open(*system_path, open_flags(mode));
-  if (fd < 0) return system_error_now();
-  return Fd(fd);
+  return opened(::open(*system_path, open_flags(mode) | (last == LastLink::itself ? O_NOFOLLOW : 0)));
 }
 
-Result<Fd> open_child(const Fd& folder, std::string_view name, OpenMode mode) {
+Result<Fd> open_child(int folder, std::string_view name, OpenMode mode) {
   if (!is_single_name(name)) return os_failure("", ENOENT);
-  const int fd = ::openat(folder.get(), std::string(name).c_str(), open_flags(mode) | O_NOFOLLOW);
-  if (fd < 0) return system_error_now();
-  return Fd(fd);
+  return opened(::openat(folder, std::string(name).c_str(), open_flags(mode) | O_NOFOLLOW));
+}
+
+Result<Fd> reopen_folder(int folder) { return opened(::openat(folder, ".", open_flags(OpenMode::folder))); }
+
+Result<Fd> open_for_writing(const std::string& path, WriteMode mode) {
+  Result<const char*> system_path = os_path(path);
+  if (!system_path) return system_path.take_error();
+  return opened(::open(*system_path, write_flags(mode), 0666));
+}
+
+Result<Fd> open_child_for_writing(int folder, std::string_view name, WriteMode mode, unsigned permissions) {
+  if (!is_single_name(name)) return os_failure("", ENOENT);
+  return opened(::openat(folder, std::string(name).c_str(), write_flags(mode) | O_NOFOLLOW, permissions));
 }
 
 Result<Fd> open_subfolder(const Fd& root, std::string_view rel, bool create) {
-  const int self = ::openat(root.get(), ".", open_flags(OpenMode::folder));
-  if (self < 0) return system_error_now();
-  Fd folder(self);
+  Result<Fd> self = reopen_folder(root.get());
+  if (!self) return self.take_error();
+  Fd folder = std::move(*self);
   size_t start = 0;
   while (start <= rel.size()) {
     size_t end = rel.find('/', start);
@@ -106,7 +138,7 @@ Result<Fd> open_subfolder(const Fd& root, std::string_view rel, bool create) {
     if (name.empty()) continue;
     Result<Fd> next = open_child(folder, name, OpenMode::folder);
     if (!next && next.os_code() == ENOENT && create && is_single_name(name)) {
-      if (::mkdirat(folder.get(), std::string(name).c_str(), 0777) != 0 && errno != EEXIST) return system_error_now();
+      if (Status made = make_folder(folder.get(), name); !made && made.os_code() != EEXIST) return made.take_error();
       next = open_child(folder, name, OpenMode::folder);
     }
     if (!next) return next.take_error();
@@ -115,14 +147,43 @@ Result<Fd> open_subfolder(const Fd& root, std::string_view rel, bool create) {
   return folder;
 }
 
-EntryType child_type(const Fd& folder, std::string_view name) {
+EntryType child_type(int folder, std::string_view name, LastLink last) {
   if (!is_single_name(name)) return EntryType::missing;
   struct stat info {};
-  if (::fstatat(folder.get(), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryType::missing;
-  if (S_ISREG(info.st_mode)) return EntryType::file;
-  if (S_ISDIR(info.st_mode)) return EntryType::folder;
-  if (S_ISLNK(info.st_mode)) return EntryType::link;
-  return EntryType::other;
+  const int flags = last == LastLink::itself ? AT_SYMLINK_NOFOLLOW : 0;
+  if (::fstatat(folder, std::string(name).c_str(), &info, flags) != 0) return EntryType::missing;
+  return type_of(info);
+}
+
+EntryType path_type(const std::string& path, LastLink last) {
+  if (!os_path(path)) return EntryType::missing;
+  struct stat info {};
+  const int got = last == LastLink::itself ? ::lstat(path.c_str(), &info) : ::stat(path.c_str(), &info);
+  return got == 0 ? type_of(info) : EntryType::missing;
+}
+
+Status make_folder(int folder, std::string_view name) {
+  // "." and ".." always exist; any other text that is no single name names nothing.
+  if (!is_single_name(name)) return os_failure("", name == "." || name == ".." ? EEXIST : ENOENT);
+  if (::mkdirat(folder, std::string(name).c_str(), 0777) != 0) return system_error_now();
+  return ok_status();
+}
+
+Status rename_child(int from_folder, std::string_view from, int to_folder, std::string_view to) {
+  if (!is_single_name(from) || !is_single_name(to)) return os_failure("", ENOENT);
+  const std::string from_name(from), to_name(to);
+  if (::renameat2(from_folder, from_name.c_str(), to_folder, to_name.c_str(), RENAME_NOREPLACE) == 0) return ok_status();
+  if (errno != EINVAL && errno != ENOSYS) return system_error_now();
+  // The file system cannot refuse to replace: check once more, then rename plainly.
+  if (child_type(to_folder, to_name) != EntryType::missing) return os_failure("", EEXIST);
+  if (::renameat(from_folder, from_name.c_str(), to_folder, to_name.c_str()) != 0) return system_error_now();
+  return ok_status();
+}
+
+Status remove_child(int folder, std::string_view name) {
+  if (!is_single_name(name)) return os_failure("", ENOENT);
+  if (::unlinkat(folder, std::string(name).c_str(), 0) != 0) return system_error_now();
+  return ok_status();
 }
 
 std::pair<std::string_view, std::string_view> split_last_name(std::string_view rel) {
@@ -131,11 +192,18 @@ std::pair<std::string_view, std::string_view> split_last_name(std::string_view r
   return {rel.substr(0, slash), rel.substr(slash + 1)};
 }
 
-Status write_all(const Fd& file, std::span<const uint8_t> bytes) {
+std::string join_path(std::string_view base, std::string_view name) {
+  std::string path(base);
+  if (!path.empty() && path.back() != '/') path += '/';
+  path.append(name);
+  return path;
+}
+
+Status write_all(int fd, std::span<const uint8_t> bytes) {
   const uint8_t* data = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
-    const ssize_t written = ::write(file.get(), data, left);
+    const ssize_t written = ::write(fd, data, left);
     if (written < 0) {
       if (errno == EINTR) continue;
       return system_error_now();
@@ -152,11 +220,11 @@ Status replace_file(const Fd& folder, std::string_view name, std::span<const uin
   Fd file;
   for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
     fresh = unfinished_name(name);
-    const int fd = ::openat(folder.get(), fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      file = Fd(fd);
-    } else if (errno != EEXIST) {
-      return system_error_now();
+    Result<Fd> created = open_child_for_writing(folder.get(), fresh, WriteMode::create);
+    if (created) {
+      file = std::move(*created);
+    } else if (created.os_code() != EEXIST) {
+      return created.take_error();
     }
   }
   if (!file.valid()) return os_failure("", EEXIST);
@@ -165,7 +233,7 @@ Status replace_file(const Fd& folder, std::string_view name, std::span<const uin
   if (written && ::renameat(folder.get(), fresh.c_str(), folder.get(), std::string(name).c_str()) != 0) {
     written = system_error_now();
   }
-  if (!written) ::unlinkat(folder.get(), fresh.c_str(), 0);
+  if (!written) (void)remove_child(folder.get(), fresh);
   return written;
 }
 
@@ -200,30 +268,38 @@ Result<std::vector<uint8_t>> read_regular_file(int fd) {
   size_t used = 0;
   for (;;) {
     if (used == data.size()) data.resize(data.size() + std::max<size_t>(65536, data.size() / 2));
-    const ssize_t got = ::read(fd, data.data() + used, data.size() - used);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return system_error_now();
-    }
-    if (got == 0) break;
-    used += static_cast<size_t>(got);
+    Result<size_t> got = read_some(fd, std::span(data).subspan(used));
+    if (!got) return got.take_error();
+    if (*got == 0) break;
+    used += *got;
   }
   data.resize(used);
   return data;
 }
 
+Result<size_t> read_some(int fd, std::span<uint8_t> buffer) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno != EINTR) return system_error_now();
+  }
+}
+
 Result<size_t> read_up_to(const Fd& file, std::span<uint8_t> buffer) {
   size_t have = 0;
   while (have < buffer.size()) {
-    const ssize_t got = ::read(file.get(), buffer.data() + have, buffer.size() - have);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return system_error_now();
-    }
-    if (got == 0) break;
-    have += static_cast<size_t>(got);
+    Result<size_t> got = read_some(file.get(), buffer.subspan(have));
+    if (!got) return got.take_error();
+    if (*got == 0) break;
+    have += *got;
   }
   return have;
+}
+
+Status seek_to(int fd, uint64_t offset) {
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return os_failure("", EINVAL);
+  if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) return system_error_now();
+  return ok_status();
 }
 
 std::string parent_of(std::string_view path) {
@@ -285,11 +361,7 @@ void remove_created_folders(const std::vector<std::string>& created) {
   for (auto it = created.rbegin(); it != created.rend(); ++it) ::rmdir(it->c_str());
 }
 
-bool is_directory(const std::string& path) {
-  if (!os_path(path)) return false;
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+bool is_directory(const std::string& path) { return path_type(path, LastLink::follow) == EntryType::folder; }
 
 Status remove_tree(const std::string& path) {
   Result<const char*> system_path = os_path(path);

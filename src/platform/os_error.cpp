@@ -16,11 +16,11 @@ std::string os_error_text(int errno_value) {
 
 std::string last_os_error_text() { return os_error_text(errno); }
 
-Error os_failure(std::string_view what, int code) {
-  std::string text(what);
-  if (!text.empty()) text += ": ";
-  text += os_error_text(code);
-  return Error{std::move(text), code};
+Error os_failure(std::string_view what, Error cause) {
+  if (!what.empty()) cause.text = std::string(what) + ": " + cause.text;
+  return cause;
 }
+
+Error os_failure(std::string_view what, int code) { return os_failure(what, Error{os_error_text(code), code}); }
 
 }  // namespace velmora

@@ -15,8 +15,13 @@ struct Error {
 
 inline Error error(std::string text) { return Error{std::move(text), 0}; }
 
-// "what: No such file or directory (os error 2)", or the system text alone when `what` is empty.
+// What failed and why, in one form: "what: No such file or directory (os error 2)", or the
+// system text alone when `what` is empty. The file layer gives its failures bare; a command that
+// knows what it was doing puts that before them ("read /x", "mkdir /y").
 Error os_failure(std::string_view what, int code);
+// The same before a failure already made (by the file layer, whose text is the system's or one
+// of its own, such as "Not a regular file"); the errno stays.
+Error os_failure(std::string_view what, Error cause);
 
 template <typename T>
 class [[nodiscard]] Result {

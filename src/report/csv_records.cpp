@@ -1,11 +1,9 @@
 #include "report/csv_records.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+#include <span>
 
-#include "platform/os_error.h"
+#include "platform/files.h"
 
 namespace velmora::report {
 
@@ -20,17 +18,15 @@ bool CsvRecordReader::fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-    if (n > 0) {
-      end_ += static_cast<size_t>(n);
-      return true;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) read_errno_ = errno;
-    eof_ = true;
-    return false;
+  auto* free_space = reinterpret_cast<uint8_t*>(buffer_.data() + end_);
+  const Result<size_t> got = read_some(fd_, std::span(free_space, buffer_.size() - end_));
+  if (got && *got > 0) {
+    end_ += *got;
+    return true;
   }
+  if (!got) read_errno_ = got.os_code();
+  eof_ = true;
+  return false;
 }
 
 int CsvRecordReader::peek() {
@@ -124,7 +120,7 @@ Result<bool> CsvRecordReader::next(std::vector<std::string>& fields, CsvPosition
   for (int c = peek(); c == '\n' || c == '\r'; c = peek()) advance();
   if (peek() == kEnd) {
     fields.clear();
-    if (read_errno_ != 0) return error(os_error_text(read_errno_));
+    if (read_errno_ != 0) return os_failure("", read_errno_);
     return false;
   }
   size_t count = 0;
@@ -135,7 +131,7 @@ Result<bool> CsvRecordReader::next(std::vector<std::string>& fields, CsvPosition
     ++count;
   }
   fields.resize(count);
-  if (read_errno_ != 0) return error(os_error_text(read_errno_));
+  if (read_errno_ != 0) return os_failure("", read_errno_);
   return true;
 }
 

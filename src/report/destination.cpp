@@ -24,8 +24,8 @@ Destination destination_of(std::string_view folder, std::string_view path, std::
     destination.folders.emplace_back(component);
   }
   destination.name = relative.substr(last_slash + 1);
-  destination.display_folder = join_display(folder, std::string_view(relative).substr(0, last_slash));
-  destination.display_path = join_display(folder, relative);
+  destination.display_folder = join_path(folder, std::string_view(relative).substr(0, last_slash));
+  destination.display_path = join_path(folder, relative);
   return destination;
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/file_copy.h"
 #include "platform/result.h"
 
 namespace velmora::report {
@@ -18,18 +19,13 @@ struct FileOps {
 
 FileOps system_file_ops();
 
-// Copies a file to a destination that must not exist yet: the same bytes, permission bits and
-// times, flushed to disk before it counts as done. A symbolic link is copied as the link, never
-// as what it points to. A failed copy leaves no destination behind.
-Status copy_file(int from_folder, const std::string& from, int to_folder, const std::string& to);
-
 struct MoveOutcome {
   enum Kind { renamed, copied, failed } kind = failed;
   Error error;  // of the copy when it failed, else of the delete
 };
 
-// Rename; when the rename fails, copy and then delete the original. When only the delete
-// fails, both files stay.
+// Rename; when the rename fails, copy (platform/file_copy.h) and then delete the original.
+// When only the delete fails, both files stay.
 MoveOutcome move_file(const FileOps& ops, int from_folder, const std::string& from, int to_folder,
                       const std::string& to);
 

@@ -1,21 +1,13 @@
 #include "report/folder_walk.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+
+#include "platform/folder_listing.h"
 
 namespace velmora::report {
 namespace {
 
 constexpr size_t kMaxOpenFolders = 256;
-
-// Only a location to open names in: a folder we may not list can still lead further.
-int open_child_folder(int parent, const std::string& name) {
-  return ::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
 
 // Something that is no folder we may enter stands where one should be made: creating it fails
 // the way mkdir does.
@@ -24,9 +16,8 @@ Error refusal(int error, bool create) { return os_failure("", (create && (error 
 }  // namespace
 
 Fd open_folder(const std::string& folder) {
-  Result<const char*> path = os_path(folder);
-  if (!path) return Fd();
-  return Fd(::open(*path, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  Result<Fd> opened = open_path(folder, OpenMode::location);
+  return opened ? std::move(*opened) : Fd();
 }
 
 Result<int> FolderWalker::open(const std::vector<std::string_view>& components) { return walk(components, false); }
@@ -42,15 +33,12 @@ bool FolderWalker::release_if_many() {
 const FolderNames::Names* FolderNames::of(int folder_fd) {
   auto [it, added] = listed_.try_emplace(folder_fd);
   if (added) {
-    Fd listing(::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    DIR* dir = listing.valid() ? ::fdopendir(listing.get()) : nullptr;
-    if (dir != nullptr) {
-      (void)listing.release();  // the listing owns it now
+    if (Result<FolderListing> listing = FolderListing::of(folder_fd)) {
       Names names;
-      errno = 0;
-      while (const dirent* item = ::readdir(dir)) names.emplace(item->d_name, item->d_type);
-      if (errno == 0) it->second = std::move(names);
-      ::closedir(dir);
+      ListedName item;
+      Result<bool> more = listing->next(item);
+      for (; more && *more; more = listing->next(item)) names.emplace(std::move(item.name), item.type);
+      if (more) it->second = std::move(names);  // a listing that failed part way tells nothing
     }
   }
   return it->second ? &*it->second : nullptr;
@@ -71,21 +59,20 @@ Result<int> FolderWalker::walk(const std::vector<std::string_view>& components, 
     // it is asked to create it.
     if (it != opened_.end() && !(create && it->second.error == ENOENT)) return refusal(it->second.error, create);
 
-    const std::string name(component);
-    // Callers refuse these already; a folder walk never leaves its root whatever it is given.
-    if (name == ".." || name.find('\0') != std::string::npos) return os_failure("", ENOENT);
-    int fd = open_child_folder(current, name);
-    if (fd < 0 && errno == ENOENT && create) {
-      if (::mkdirat(current, name.c_str(), 0777) != 0 && errno != EEXIST) return os_failure("", errno);
-      fd = open_child_folder(current, name);
+    // Callers refuse ".." and NUL already; open_child names no such child, so a folder walk
+    // never leaves its root whatever it is given.
+    Result<Fd> child = open_child(current, component, OpenMode::location);
+    if (!child && child.os_code() == ENOENT && create) {
+      if (Status made = make_folder(current, component); !made && made.os_code() != EEXIST) return made.take_error();
+      child = open_child(current, component, OpenMode::location);
     }
-    if (fd < 0) {
-      const int failure = errno;
+    if (!child) {
+      const int failure = child.os_code();
       opened_[key] = Opened{Fd(), failure};
       return refusal(failure, create);
     }
     Opened& opened = opened_[key];
-    opened = Opened{Fd(fd), 0};
+    opened = Opened{std::move(*child), 0};
     current = opened.fd.get();
   }
   return current;

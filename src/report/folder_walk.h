@@ -52,7 +52,7 @@ class FolderWalker {
 // Keyed by descriptor: clear it whenever the walker that gave the descriptors releases them.
 class FolderNames {
  public:
-  using Names = std::unordered_map<std::string, unsigned char>;  // name → dirent type (DT_*)
+  using Names = std::unordered_map<std::string, std::optional<EntryType>>;  // name → type as listed
   // Null when the folder cannot be listed.
   const Names* of(int folder_fd);
   void clear() { listed_.clear(); }

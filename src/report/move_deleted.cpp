@@ -1,9 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "host/json.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -22,8 +16,7 @@ bool destination_exists(FolderWalker& walker, const Destination& destination) {
   std::vector<std::string_view> folders(destination.folders.begin(), destination.folders.end());
   const Result<int> parent = walker.open(folders);
   if (!parent) return false;
-  struct stat info {};
-  return ::fstatat(*parent, destination.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  return child_type(*parent, destination.name) != EntryType::missing;
 }
 
 // Written to a fresh file and renamed into place: a link or a hard link standing at the log's
@@ -92,7 +85,7 @@ Result<MoveResult> move_deleted(const std::string& folder, const std::vector<Ent
 
   if (dry_run) return result;
   if (Status written = write_log(root, log); !written) return written.take_error();
-  result.log_path = to_valid_utf8(join_display(folder, kMoveLogName));
+  result.log_path = to_valid_utf8(join_path(folder, kMoveLogName));
   return result;
 }
 

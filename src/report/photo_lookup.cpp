@@ -1,23 +1,19 @@
 #include "report/photo_lookup.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 namespace velmora::report {
 
 namespace {
 
 bool is_regular_file(int folder, const std::string& name) {
-  struct stat info {};
-  return ::fstatat(folder, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
+  return child_type(folder, name, LastLink::follow) == EntryType::file;
 }
 
 // The listing's type settles it unless the name is a link (followed) or of a type not told.
 bool is_listed_regular_file(const FolderNames::Names& listed, int folder, const std::string& name) {
   const auto it = listed.find(name);
   if (it == listed.end()) return false;
-  if (it->second == DT_REG) return true;
-  if (it->second == DT_LNK || it->second == DT_UNKNOWN) return is_regular_file(folder, name);
+  if (it->second == EntryType::file) return true;
+  if (!it->second || it->second == EntryType::link) return is_regular_file(folder, name);
   return false;
 }
 
@@ -56,13 +52,6 @@ std::string with_extension(std::string_view name, std::string_view extension) {
   return result;
 }
 
-std::string join_display(std::string_view folder, std::string_view relative) {
-  std::string joined(folder);
-  if (joined.empty() || joined.back() != '/') joined.push_back('/');
-  joined.append(relative);
-  return joined;
-}
-
 std::optional<SourcePhoto> locate_source(FolderWalker& walker, std::string_view folder, std::string_view path,
                                          FolderNames* names) {
   if (!names_file_inside(path)) return std::nullopt;
@@ -83,7 +72,7 @@ std::optional<SourcePhoto> locate_source(FolderWalker& walker, std::string_view 
       if (c == '\\') c = '/';
     }
     relative += name;
-    return SourcePhoto{parent, std::move(name), extension, join_display(folder, relative)};
+    return SourcePhoto{parent, std::move(name), extension, join_path(folder, relative)};
   }
   return std::nullopt;
 }

@@ -23,9 +23,6 @@ std::vector<std::string_view> path_segments(std::string_view path);
 // or whose only dot is its first character, gets the dot added).
 std::string with_extension(std::string_view name, std::string_view extension);
 
-// "folder/relative", adding no separator when the folder text ends in one.
-std::string join_display(std::string_view folder, std::string_view relative);
-
 struct SourcePhoto {
   int folder_fd = -1;         // the photo's folder; owned by the walker that found it
   std::string name;           // file name inside that folder

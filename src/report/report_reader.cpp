@@ -1,7 +1,5 @@
 #include "report/report_reader.h"
 
-#include <fcntl.h>
-
 #include "platform/files.h"
 #include "platform/os_error.h"
 #include "platform/utf8.h"

@@ -1,12 +1,11 @@
 #include "shell/file_scope.h"
 
 #include <glib.h>
-#include <limits.h>
-#include <stdlib.h>
 
 #include <array>
 
 #include "platform/files.h"
+#include "platform/path_walk.h"
 #include "shell/grants.h"
 
 namespace velmora::shell {
@@ -37,20 +36,8 @@ std::string join_folder(const char* base, std::string_view identifier) {
   return path;
 }
 
-// The path with symbolic links resolved: the deepest existing ancestor through realpath, the
-// rest as written.
-std::string resolve_links(const std::string& normalized) {
-  std::vector<std::string> segments = split_segments(normalized);
-  for (size_t keep = segments.size() + 1; keep-- > 0;) {
-    const std::vector<std::string> head(segments.begin(), segments.begin() + static_cast<long>(keep));
-    char resolved[PATH_MAX];
-    if (realpath(join_segments(head).c_str(), resolved) == nullptr) continue;
-    std::string path = resolved;
-    for (size_t i = keep; i < segments.size(); ++i) path += (path == "/" ? "" : "/") + segments[i];
-    return normalize_absolute_path(path);
-  }
-  return normalized;
-}
+// Where a folder really is, its links resolved; a folder not made yet is where it would be.
+std::string real_folder(const std::string& folder) { return walk_path(folder, PathEnd::follow).real_path; }
 
 }  // namespace
 
@@ -88,20 +75,15 @@ bool segment_matches(std::string_view pattern, std::string_view segment) {
   return window_pattern_matches(pattern, segment);
 }
 
-FileScope::FileScope(const FileScopePatterns& patterns, const AppFolders& folders) : folders_(folders) {
-  resolved_folders_ = AppFolders{resolve_links(folders.config), resolve_links(folders.data),
-                                 resolve_links(folders.local_data), resolve_links(folders.cache),
-                                 resolve_links(folders.log)};
-  for (const auto& p : patterns.allow) {
-    for (auto& e : expand(p)) allow_.push_back(std::move(e));
-  }
-  for (const auto& p : patterns.deny) {
-    for (auto& e : expand(p)) deny_.push_back(std::move(e));
-  }
+FileScope::FileScope(const FileScopePatterns& patterns, const AppFolders& folders)
+    : folders_{real_folder(folders.config), real_folder(folders.data), real_folder(folders.local_data),
+               real_folder(folders.cache), real_folder(folders.log)} {
+  for (const auto& p : patterns.allow) allow_.push_back(expand(p));
+  for (const auto& p : patterns.deny) deny_.push_back(expand(p));
 }
 
-// One pattern per form of its folder (as configured and with links resolved).
-std::vector<FileScope::Pattern> FileScope::expand(const std::string& text) const {
+// A pattern matches real paths: its folders are taken with their links resolved.
+FileScope::Pattern FileScope::expand(const std::string& text) const {
   struct Variable {
     std::string_view name;
     const std::string AppFolders::*folder;
@@ -111,28 +93,23 @@ std::vector<FileScope::Pattern> FileScope::expand(const std::string& text) const
                                                       {"$APPLOCALDATA", &AppFolders::local_data},
                                                       {"$APPCACHE", &AppFolders::cache},
                                                       {"$APPLOG", &AppFolders::log}}};
-  std::vector<std::string> segments = split_segments(text);
-  std::vector<Pattern> expanded;
-  for (const AppFolders* folders : {&folders_, &resolved_folders_}) {
-    Pattern pattern;
-    for (const auto& segment : segments) {
-      const Variable* variable = nullptr;
-      for (const auto& v : variables) {
-        if (segment == v.name) variable = &v;
-      }
-      if (variable) {
-        for (auto& s : split_segments(folders->*(variable->folder))) {
-          pattern.segments.push_back(std::move(s));
-          pattern.literal.push_back(true);
-        }
-      } else {
-        pattern.segments.push_back(segment);
-        pattern.literal.push_back(false);
-      }
+  Pattern pattern;
+  for (const auto& segment : split_segments(text)) {
+    const Variable* variable = nullptr;
+    for (const auto& v : variables) {
+      if (segment == v.name) variable = &v;
     }
-    expanded.push_back(std::move(pattern));
+    if (variable) {
+      for (auto& s : split_segments(folders_.*(variable->folder))) {
+        pattern.segments.push_back(std::move(s));
+        pattern.literal.push_back(true);
+      }
+    } else {
+      pattern.segments.push_back(segment);
+      pattern.literal.push_back(false);
+    }
   }
-  return expanded;
+  return pattern;
 }
 
 bool FileScope::matches(const Pattern& pattern, const std::vector<std::string>& path) {
@@ -158,19 +135,18 @@ bool FileScope::matches(const Pattern& pattern, const std::vector<std::string>& 
 bool FileScope::admits(std::string_view path) const {
   // The path the system would see: a NUL byte would cut it after the check.
   if (!os_path(std::string(path)) || path.front() != '/') return false;
-  const std::string normalized = normalize_absolute_path(path);
-  const std::string resolved = resolve_links(normalized);
-  bool allowed = false;
-  for (const std::string* candidate : {&normalized, &resolved}) {
-    const auto segments = split_segments(*candidate);
-    for (const auto& deny : deny_) {
-      if (matches(deny, segments)) return false;
-    }
-    for (const auto& allow : allow_) {
-      if (matches(allow, segments)) allowed = true;
-    }
+  return admits_real_path(walk_path(path, PathEnd::follow).real_path);
+}
+
+bool FileScope::admits_real_path(std::string_view real_path) const {
+  const auto segments = split_segments(real_path);
+  for (const auto& deny : deny_) {
+    if (matches(deny, segments)) return false;
   }
-  return allowed;
+  for (const auto& allow : allow_) {
+    if (matches(allow, segments)) return true;
+  }
+  return false;
 }
 
 }  // namespace velmora::shell

@@ -37,20 +37,23 @@ class FileScope {
  public:
   FileScope(const FileScopePatterns& patterns, const AppFolders& folders);
 
-  // True when an allow pattern matches the absolute path and no deny pattern does, judged on
-  // the path as written and on the path with its symbolic links resolved.
+  // True when what the absolute path names, its links resolved the way the system resolves
+  // them, is admitted (see platform/path_walk.h); never judged on the text alone.
   bool admits(std::string_view path) const;
+
+  // True when an allow pattern matches a real path (no links, "." or "..") and no deny
+  // pattern does.
+  bool admits_real_path(std::string_view real_path) const;
 
  private:
   struct Pattern {
     std::vector<std::string> segments;
     std::vector<bool> literal;  // segments that came from a folder variable match exactly
   };
-  std::vector<Pattern> expand(const std::string& pattern) const;
+  Pattern expand(const std::string& pattern) const;
   static bool matches(const Pattern& pattern, const std::vector<std::string>& path_segments);
 
-  AppFolders folders_;
-  AppFolders resolved_folders_;
+  AppFolders folders_;  // with their links resolved
   std::vector<Pattern> allow_;
   std::vector<Pattern> deny_;
 };

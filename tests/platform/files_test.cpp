@@ -1,13 +1,16 @@
 // The file layer on real files in a temporary folder.
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/os_error.h"
 
@@ -205,6 +208,143 @@ TEST(CreatePrivateFolder, TakesAFreshNameWhenTheFirstIsTaken) {
     EXPECT_EQ(fs::symlink_status(box.root / "shared/base_0").type(), before_taken) << c.name;
     EXPECT_EQ(entry_count(box.root / "elsewhere"), 0u) << c.name;
   }
+}
+
+// A pipe hands over what its writer wrote so far: one read may give less than asked, and the
+// readers go on until the buffer is full or the writer is done.
+TEST(ReadLoop, GoesOnAfterShortReads) {
+  for (const size_t piece : {size_t{1}, size_t{3}, size_t{4096}, size_t{70000}}) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    Fd reader(ends[0]);
+    std::string sent;
+    for (size_t i = 0; i < 150000; ++i) sent.push_back(static_cast<char>('a' + i % 23));
+    std::thread writer([&, out = Fd(ends[1])] {
+      for (size_t at = 0; at < sent.size(); at += piece) {
+        if (!write_all(out, bytes_of(sent.substr(at, piece)))) return;
+      }
+    });
+    std::vector<uint8_t> first(10);
+    Result<size_t> some = read_some(reader.get(), first);
+    ASSERT_TRUE(some) << piece;
+    EXPECT_GE(*some, 1u) << piece;
+    EXPECT_LE(*some, first.size()) << piece;
+    std::vector<uint8_t> rest(sent.size() + 100);
+    Result<size_t> have = read_up_to(reader, rest);
+    writer.join();
+    ASSERT_TRUE(have) << piece;
+    EXPECT_EQ(std::string(first.begin(), first.begin() + static_cast<long>(*some)) +
+                  std::string(rest.begin(), rest.begin() + static_cast<long>(*have)),
+              sent)
+        << piece;
+    Result<size_t> end = read_some(reader.get(), first);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(*end, 0u) << "the end of the file is the only empty read";
+  }
+  EXPECT_EQ(read_some(-1, std::span<uint8_t>()).os_code(), EBADF);
+}
+
+TEST(ReadRegularFile, ReadsFilesOfEverySizeWhole) {
+  Sandbox box;
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{65536}, size_t{300001}}) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131);
+    write(box.root / "f", bytes);
+    Result<Fd> file = open_path(box / "f", OpenMode::read);
+    ASSERT_TRUE(file);
+    Result<std::vector<uint8_t>> read_back = read_regular_file(*file);
+    ASSERT_TRUE(read_back) << size;
+    EXPECT_EQ(std::string(read_back->begin(), read_back->end()), bytes) << size;
+  }
+}
+
+// What each way of opening for writing does with what already stands at the name.
+TEST(OpenForWriting, EachModeWithWhatStandsThere) {
+  const char* kNothing = "nothing";
+  struct Case {
+    const char* standing;  // "nothing", "file", "link", "dangling", "folder"
+    WriteMode mode;
+    int child_code;        // open_child_for_writing: 0 or the errno
+    std::string child_content;  // what the name or the link's target then holds
+    int path_code;         // open_for_writing, links followed
+    std::string path_content;
+  };
+  const Case cases[] = {
+      {kNothing, WriteMode::truncate, 0, "new", 0, "new"},
+      {kNothing, WriteMode::append, 0, "new", 0, "new"},
+      {kNothing, WriteMode::create, 0, "new", 0, "new"},
+      {"file", WriteMode::truncate, 0, "new", 0, "new"},
+      {"file", WriteMode::append, 0, "oldnew", 0, "oldnew"},
+      {"file", WriteMode::create, EEXIST, "old", EEXIST, "old"},
+      {"link", WriteMode::truncate, ELOOP, "old", 0, "new"},
+      {"link", WriteMode::append, ELOOP, "old", 0, "oldnew"},
+      {"link", WriteMode::create, EEXIST, "old", EEXIST, "old"},
+      {"dangling", WriteMode::truncate, ELOOP, "", 0, "new"},
+      {"dangling", WriteMode::append, ELOOP, "", 0, "new"},
+      {"dangling", WriteMode::create, EEXIST, "", EEXIST, ""},
+      {"folder", WriteMode::truncate, EISDIR, "", EISDIR, ""},
+      {"folder", WriteMode::append, EISDIR, "", EISDIR, ""},
+      {"folder", WriteMode::create, EEXIST, "", EEXIST, ""},
+  };
+  for (const Case& c : cases) {
+    for (const bool by_path : {false, true}) {
+      Sandbox box;
+      const std::string standing = c.standing;
+      const fs::path name = box.root / "name", target = box.root / "target";
+      if (standing == "file") write(name, "old");
+      if (standing == "link") write(target, "old");
+      if (standing == "link" || standing == "dangling") fs::create_symlink(target, name);
+      if (standing == "folder") fs::create_directory(name);
+      Result<Fd> folder = open_path(box.root.string(), OpenMode::location);
+      ASSERT_TRUE(folder);
+      Result<Fd> file = by_path ? open_for_writing(name.string(), c.mode) : open_child_for_writing(folder->get(), "name", c.mode);
+      const int code = by_path ? c.path_code : c.child_code;
+      const std::string& content = by_path ? c.path_content : c.child_content;
+      const std::string label = standing + (by_path ? " by path" : " in folder") + " mode " + std::to_string(static_cast<int>(c.mode));
+      EXPECT_EQ(file ? 0 : file.os_code(), code) << label;
+      if (file) {
+        ASSERT_TRUE(write_all(*file, bytes_of("new"))) << label;
+        ASSERT_TRUE(file->close()) << label;
+      }
+      const fs::path holds = standing == "link" || standing == "dangling" ? target : name;
+      EXPECT_EQ(fs::is_regular_file(holds) ? read(holds) : "", content) << label;
+      if (standing == "link" || standing == "dangling") EXPECT_TRUE(fs::is_symlink(name)) << label;
+    }
+  }
+  Sandbox box;
+  Result<Fd> folder = open_path(box.root.string(), OpenMode::folder);
+  ASSERT_TRUE(folder);
+  ASSERT_TRUE(open_child_for_writing(folder->get(), "private", WriteMode::create, 0600));
+  EXPECT_EQ(fs::status(box.root / "private").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  for (const char* bad : {"", ".", "..", "a/b"}) EXPECT_EQ(open_child_for_writing(folder->get(), bad, WriteMode::truncate).os_code(), ENOENT) << bad;
+}
+
+TEST(RenameChild, NeverReplacesAndRemoveChildRemovesTheLinkItself) {
+  Sandbox box;
+  write(box.root / "a", "a");
+  write(box.root / "b", "b");
+  write(box.root / "target", "t");
+  fs::create_symlink(box.root / "target", box.root / "link");
+  Result<Fd> folder = open_path(box.root.string(), OpenMode::location);
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(rename_child(folder->get(), "a", folder->get(), "b").os_code(), EEXIST);
+  EXPECT_EQ(rename_child(folder->get(), "a", folder->get(), "link").os_code(), EEXIST);
+  EXPECT_EQ(read(box.root / "b"), "b");
+  ASSERT_TRUE(rename_child(folder->get(), "a", folder->get(), "c"));
+  EXPECT_EQ(read(box.root / "c"), "a");
+  EXPECT_FALSE(fs::exists(box.root / "a"));
+  ASSERT_TRUE(remove_child(folder->get(), "link"));
+  EXPECT_FALSE(fs::is_symlink(box.root / "link"));
+  EXPECT_EQ(read(box.root / "target"), "t");
+  EXPECT_EQ(remove_child(folder->get(), "link").os_code(), ENOENT);
+}
+
+TEST(JoinPath, AddsOneSeparator) {
+  EXPECT_EQ(join_path("/a", "b"), "/a/b");
+  EXPECT_EQ(join_path("/a/", "b"), "/a/b");
+  EXPECT_EQ(join_path("/", "b"), "/b");
+  EXPECT_EQ(join_path("", "b"), "b");
+  EXPECT_EQ(join_path("a", "b/c"), "a/b/c");
 }
 
 }  // namespace

@@ -1,18 +1,11 @@
 #include "shell/services/fs_service.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <memory>
 
 #include "host/args.h"
 #include "host/byte_array_json.h"
-#include "host/file_commands.h"
 #include "platform/files.h"
-#include "platform/os_error.h"
+#include "platform/folder_listing.h"
 #include "platform/utf8.h"
 #include "shell/app_context.h"
 #include "shell/json_text.h"
@@ -20,19 +13,9 @@
 namespace velmora::shell {
 namespace {
 
-std::string failed(const char* what, const std::string& path, int error_number) {
-  return std::string(what) + " " + path + ": " + velmora::os_error_text(error_number);
-}
-
-Status make_dirs(const std::string& path, bool recursive) {
-  if (recursive) {
-    auto made = create_folder_tree(path);
-    if (!made) return error(failed("mkdir", path, made.os_code()));
-    return ok_status();
-  }
-  if (::mkdir(path.c_str(), 0777) != 0) return error(failed("mkdir", path, errno));
-  return ok_status();
-}
+// The answer "<what>: <why>" of a command that failed.
+Answer failed(const std::string& what, Error why) { return failure(os_failure(what, std::move(why)).text); }
+Answer failed(const std::string& what, int code) { return failure(os_failure(what, code).text); }
 
 bool option_flag(const CommandArgs& args, const char* name) {
   if (args.is_raw_bytes || !args.value.is_object()) return false;
@@ -42,22 +25,37 @@ bool option_flag(const CommandArgs& args, const char* name) {
   return flag != options->end() && flag->is_boolean() && flag->get<bool>();
 }
 
+// The folder a walked path ends at, for listing: its last name, or the folder itself.
+Result<Fd> open_folder_at(const WalkedPath& walked) {
+  if (walked.name.empty()) return reopen_folder(walked.folder.get());
+  return open_child(walked.folder, walked.name, OpenMode::folder);
+}
+
 }  // namespace
 
 std::string scope_refusal_text(std::string_view path) {
   return "Path " + std::string(path) + " is outside the file system scope";
 }
 
-Result<std::string> FsService::scoped_path(const CommandArgs& args, const char* command) const {
+Result<std::string> FsService::path_arg(const CommandArgs& args, const char* command) const {
   auto path = read_text_arg(args, command, "path");
   if (!path) return path.take_error();
-  // Converted before the scope is asked: a NUL byte would make the check and the open see
+  // Refused before the scope is asked: a NUL byte would make the check and the open see
   // two different paths.
   if (Result<const char*> system_path = os_path(*path); !system_path) {
-    return error(failed(command, *path, system_path.os_code()));
+    return os_failure(std::string(command) + " " + *path, system_path.take_error());
   }
-  if (!scope_ || !scope_->admits(*path)) return error(scope_refusal_text(*path));
-  return *path;
+  if (!scope_ || path->front() != '/') return error(scope_refusal_text(*path));
+  return path;
+}
+
+// Every command opens only what this walk reached, and makes only what it judged: the scope
+// is asked of the real path of each thing the command touches, never of the text.
+Result<WalkedPath> FsService::walk_in_scope(const std::string& path, PathEnd end) const {
+  const FileScope& scope = *scope_;
+  WalkedPath walked = walk_path(path, end, [&](std::string_view real) { return scope.admits_real_path(real); });
+  if (!scope.admits_real_path(walked.real_path)) return error(scope_refusal_text(path));
+  return walked;
 }
 
 void FsService::application_built(const AppContext& context) {
@@ -87,47 +85,69 @@ bool FsService::handle(PluginRequest& request) {
 }
 
 Answer FsService::exists(const CommandArgs& args) const {
-  auto path = scoped_path(args, "exists");
+  auto path = path_arg(args, "exists");
   if (!path) return failure(path.error());
-  struct stat st {};
-  return success(Json(::lstat(path->c_str(), &st) == 0));
+  // The name itself, as lstat sees it; "name/" asks for the folder a link there leads to.
+  auto walked = walk_in_scope(*path, path->ends_with('/') ? PathEnd::follow : PathEnd::keep);
+  if (!walked) return failure(walked.error());
+  if (!walked->reached) return success(Json(false));
+  return success(Json(walked->name.empty() || child_type(walked->folder, walked->name) != EntryType::missing));
 }
 
 Answer FsService::mkdir(const CommandArgs& args) const {
-  auto path = scoped_path(args, "mkdir");
+  auto path = path_arg(args, "mkdir");
   if (!path) return failure(path.error());
-  Status made = make_dirs(*path, option_flag(args, "recursive"));
-  return made ? success_null() : failure(made.error());
+  const bool recursive = option_flag(args, "recursive");
+  auto walked = walk_in_scope(*path, recursive ? PathEnd::make_folders : PathEnd::keep);
+  if (!walked) return failure(walked.error());
+  const std::string what = "mkdir " + *path;
+  if (!walked->reached) return failed(what, walked->reached.take_error());
+  if (recursive) return success_null();  // the walk made what was missing
+  if (walked->name.empty()) return failed(what, EEXIST);
+  if (Status made = make_folder(walked->folder.get(), walked->name); !made) return failed(what, made.take_error());
+  return success_null();
 }
 
 Answer FsService::read_dir(const CommandArgs& args) const {
-  auto path = scoped_path(args, "read_dir");
+  auto path = path_arg(args, "read_dir");
   if (!path) return failure(path.error());
-  DIR* dir = opendir(path->c_str());
-  if (!dir) return failure(failed("read_dir", *path, errno));
+  auto walked = walk_in_scope(*path, PathEnd::follow);
+  if (!walked) return failure(walked.error());
+  const std::string what = "read_dir " + *path;
+  if (!walked->reached) return failed(what, walked->reached.take_error());
+  Result<Fd> folder = open_folder_at(*walked);
+  if (!folder) return failed(what, folder.take_error());
+  Result<FolderListing> listing = FolderListing::take(std::move(*folder));
+  if (!listing) return failed(what, listing.take_error());
   Json entries = Json::array();
-  while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    const std::string full = *path + (path->ends_with('/') ? "" : "/") + name;
-    const bool known = ::lstat(full.c_str(), &st) == 0;
+  ListedName entry;
+  // A listing that fails part way gives the names read until then.
+  for (Result<bool> more = listing->next(entry); more && *more; more = listing->next(entry)) {
+    const EntryType type = child_type(listing->folder(), entry.name);
     Json item = Json::object();
-    item["name"] = velmora::to_valid_utf8(name);
-    item["isDirectory"] = known && S_ISDIR(st.st_mode);
-    item["isFile"] = known && S_ISREG(st.st_mode);
-    item["isSymlink"] = known && S_ISLNK(st.st_mode);
+    item["name"] = velmora::to_valid_utf8(entry.name);
+    item["isDirectory"] = type == EntryType::folder;
+    item["isFile"] = type == EntryType::file;
+    item["isSymlink"] = type == EntryType::link;
     entries.push_back(std::move(item));
   }
-  closedir(dir);
   return success_json(json_text(entries));
 }
 
 Answer FsService::read_file(const CommandArgs& args, bool as_text) const {
-  auto path = scoped_path(args, as_text ? "read_text_file" : "read_file");
+  auto path = path_arg(args, as_text ? "read_text_file" : "read_file");
   if (!path) return failure(path.error());
-  auto bytes = read_whole_file(*path);
-  if (!bytes) return failure(bytes.error());
+  auto walked = walk_in_scope(*path, PathEnd::follow);
+  if (!walked) return failure(walked.error());
+  const std::string what = "read " + *path;
+  if (!walked->reached) return failed(what, walked->reached.take_error());
+  if (walked->name.empty()) return failed(what, EISDIR);
+  // Opened without blocking, so a FIFO cannot hang the window's thread; only a regular file is
+  // read, so a device cannot fill its memory.
+  Result<Fd> file = open_child(walked->folder, walked->name, OpenMode::read);
+  if (!file) return failed(what, file.take_error());
+  auto bytes = read_regular_file(*file);
+  if (!bytes) return failed(what, bytes.take_error());
   if (as_text) {
     const std::string text(bytes->begin(), bytes->end());
     return success_json(json_text(Json(velmora::to_valid_utf8(text))));
@@ -136,15 +156,31 @@ Answer FsService::read_file(const CommandArgs& args, bool as_text) const {
 }
 
 Answer FsService::write_file(const CommandArgs& args) const {
-  auto path = scoped_path(args, "write_file");
+  auto path = path_arg(args, "write_file");
   if (!path) return failure(path.error());
+  auto walked = walk_in_scope(*path, PathEnd::keep);
+  if (!walked) return failure(walked.error());
   auto data = read_byte_array_arg(args, "write_file", "data");
   if (!data) return failure(data.error());
-  Fd file(::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!file.valid()) return failure(failed("write", *path, errno));
-  Status written = write_all(file, *data);
-  if (written) written = file.close();
-  if (!written) return failure(failed("write", *path, written.os_code()));
+  const std::string what = "write " + *path;
+  if (!walked->reached) return failed(what, walked->reached.take_error());
+  // "name/" and a path ending at a folder name a folder, which cannot be written as a file.
+  if (walked->name.empty() || path->ends_with('/')) return failed(what, EISDIR);
+  Result<Fd> file = open_child_for_writing(walked->folder.get(), walked->name, WriteMode::truncate);
+  if (!file && file.os_code() == ELOOP) {
+    // A link stands at the name: an existing file it leads to is written, judged as itself; a
+    // link that leads nowhere is never followed to create one.
+    auto target = walk_in_scope(*path, PathEnd::follow);
+    if (!target) return failure(target.error());
+    if (target->reached) {
+      file = target->name.empty() ? os_failure("", EISDIR)
+                                  : open_child_for_writing(target->folder.get(), target->name, WriteMode::truncate);
+    }
+  }
+  if (!file) return failed(what, file.take_error());
+  Status written = write_all(*file, *data);
+  if (written) written = file->close();
+  if (!written) return failed(what, written.take_error());
   return success_null();
 }
 

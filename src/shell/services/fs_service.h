@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/result.h"
+#include "platform/path_walk.h"
 #include "shell/file_scope.h"
 #include "shell/plugin_service.h"
 
@@ -27,7 +28,11 @@ class FsService : public PluginService {
   Answer read_dir(const CommandArgs& args) const;
   Answer read_file(const CommandArgs& args, bool as_text) const;
   Answer write_file(const CommandArgs& args) const;
-  Result<std::string> scoped_path(const CommandArgs& args, const char* command) const;
+  // The path argument, absolute and free of NUL, while there is a scope.
+  Result<std::string> path_arg(const CommandArgs& args, const char* command) const;
+  // The path walked as the command's system call would walk it, refused unless what it
+  // reaches, and every folder it makes, is inside the scope.
+  Result<WalkedPath> walk_in_scope(const std::string& path, PathEnd end) const;
 
   std::optional<FileScope> scope_;  // none until the context exists: every path refused
 };
