@@ -88,16 +88,19 @@ Streamed<Result<std::vector<uint8_t>>> read_member(od::value value, size_t text_
   return read_array(array, text_size);
 }
 
-Streamed<SplitBody> split_streamed(const std::string& text, std::string_view key) {
-  const ReadableJson readable(text);
-  od::parser parser;
-  od::document doc;
+// The text's document when its value is of the wanted kind.
+od::document* document_of_kind(ReadableJson& readable, od::json_type wanted) {
+  od::document* doc = readable.document();
   od::json_type type;
-  if (parser.iterate(readable.view()).get(doc) != simdjson::SUCCESS || doc.type().get(type) != simdjson::SUCCESS ||
-      type != od::json_type::object)
-    return std::nullopt;
+  if (doc == nullptr || doc->type().get(type) != simdjson::SUCCESS || type != wanted) return nullptr;
+  return doc;
+}
+
+Streamed<SplitBody> split_streamed(const std::string& text, std::string_view key) {
+  ReadableJson readable(text);
+  od::document* doc = document_of_kind(readable, od::json_type::object);
   od::object object;
-  if (doc.get_object().get(object) != simdjson::SUCCESS) return std::nullopt;
+  if (doc == nullptr || doc->get_object().get(object) != simdjson::SUCCESS) return std::nullopt;
   SplitBody body;
   body.rest.value = Json::object();
   for (auto field : object) {
@@ -121,15 +124,10 @@ Streamed<SplitBody> split_streamed(const std::string& text, std::string_view key
 }
 
 Streamed<Result<std::vector<uint8_t>>> read_array_streamed(const std::string& text) {
-  const ReadableJson readable(text);
-  od::parser parser;
-  od::document doc;
-  od::json_type type;
-  if (parser.iterate(readable.view()).get(doc) != simdjson::SUCCESS || doc.type().get(type) != simdjson::SUCCESS ||
-      type != od::json_type::array)
-    return std::nullopt;
+  ReadableJson readable(text);
+  od::document* doc = document_of_kind(readable, od::json_type::array);
   od::array array;
-  if (doc.get_array().get(array) != simdjson::SUCCESS) return std::nullopt;
+  if (doc == nullptr || doc->get_array().get(array) != simdjson::SUCCESS) return std::nullopt;
   return read_array(array, text.size());
 }
 

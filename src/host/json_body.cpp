@@ -103,18 +103,16 @@ bool read_all(od::value value, int depth, int max_depth) {
 
 // True only for JSON nested no deeper than allowed.
 bool streaming_reader_takes(const std::string& text, int max_depth) {
-  const ReadableJson readable(text);
-  od::parser parser;
-  od::document doc;
-  if (parser.iterate(readable.view()).get(doc) != simdjson::SUCCESS) return false;
+  ReadableJson readable(text);
+  od::document* doc = readable.document();
   // A body that is one scalar is small: the tree library's parser judges it (the streaming
   // reader takes some malformed ones there, such as "falsee").
   bool scalar = true;
-  if (doc.is_scalar().get(scalar) != simdjson::SUCCESS || scalar) return false;
+  if (doc == nullptr || doc->is_scalar().get(scalar) != simdjson::SUCCESS || scalar) return false;
   od::value root;
-  if (doc.get_value().get(root) != simdjson::SUCCESS || !read_all(root, 0, max_depth)) return false;
+  if (doc->get_value().get(root) != simdjson::SUCCESS || !read_all(root, 0, max_depth)) return false;
   // Nothing may follow the value.
-  return doc.current_location().error() == simdjson::OUT_OF_BOUNDS;
+  return doc->current_location().error() == simdjson::OUT_OF_BOUNDS;
 }
 
 }  // namespace

@@ -13,6 +13,11 @@ ReadableJson::ReadableJson(const std::string& text) {
   }
 }
 
+simdjson::ondemand::document* ReadableJson::document() {
+  if (parser_.iterate(view_).get(document_) != simdjson::SUCCESS) return nullptr;
+  return &document_;
+}
+
 std::string with_reading_room(std::string_view text) {
   std::string copy;
   copy.reserve(text.size() + simdjson::SIMDJSON_PADDING);

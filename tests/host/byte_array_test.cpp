@@ -24,6 +24,22 @@ std::string outcome(const Result<std::vector<uint8_t>>& r) {
 
 std::string outcome(const Result<std::string>& r) { return r ? "ok:" + *r : "error:" + r.error(); }
 
+// What write_bytes reads from a body, path then bytes: from its text, and from its tree.
+std::string text_reading(std::string json_text) {
+  CommandArgs text;
+  text.json_text = std::move(json_text);
+  SplitBody split = split_body_at(text, "bytes");
+  return outcome(read_text_arg(split.rest, "write_bytes", "path")) + " | " +
+         outcome(read_byte_array_arg(split, "write_bytes", "bytes"));
+}
+
+std::string tree_reading(const std::string& body) {
+  CommandArgs tree;
+  tree.value = Json::parse(body);
+  return outcome(read_text_arg(tree, "write_bytes", "path")) + " | " +
+         outcome(read_byte_array_arg(tree, "write_bytes", "bytes"));
+}
+
 TEST(ByteArrayJson, FastWriterGivesThePlainText) {
   std::mt19937 random(7);
   for (size_t size = 0; size <= 300; ++size) {
@@ -72,19 +88,7 @@ TEST(ByteArrayReader, AnswersAsTheTreeReader) {
       R"(null)",
       R"("bytes")",
   };
-  for (const char* body : bodies) {
-    CommandArgs tree;
-    tree.value = Json::parse(body);
-    CommandArgs text;
-    text.json_text = body;
-    SplitBody split = split_body_at(text, "bytes");
-    EXPECT_EQ(outcome(read_text_arg(split.rest, "write_bytes", "path")),
-              outcome(read_text_arg(tree, "write_bytes", "path")))
-        << body;
-    EXPECT_EQ(outcome(read_byte_array_arg(split, "write_bytes", "bytes")),
-              outcome(read_byte_array_arg(tree, "write_bytes", "bytes")))
-        << body;
-  }
+  for (const char* body : bodies) EXPECT_EQ(text_reading(body), tree_reading(body)) << body;
 }
 
 // White space between tokens as the grammar allows it: none, or a run of blanks, tabs and
@@ -148,20 +152,10 @@ TEST(ByteArrayReader, AgreesWithTheTreeReaderOnRandomBodies) {
   std::mt19937 random(20240611);
   for (int round = 0; round < 6000; ++round) {
     const std::string body = random_body(random);
-    CommandArgs tree;
-    tree.value = Json::parse(body);
+    const std::string expected = tree_reading(body);
     // Read in place (the bridge leaves room past the text) and from a copy.
-    for (const bool room : {true, false}) {
-      CommandArgs text;
-      text.json_text = room ? with_reading_room(body) : std::string(body);
-      SplitBody split = split_body_at(text, "bytes");
-      ASSERT_EQ(outcome(read_text_arg(split.rest, "write_bytes", "path")),
-                outcome(read_text_arg(tree, "write_bytes", "path")))
-          << body;
-      ASSERT_EQ(outcome(read_byte_array_arg(split, "write_bytes", "bytes")),
-                outcome(read_byte_array_arg(tree, "write_bytes", "bytes")))
-          << body;
-    }
+    ASSERT_EQ(text_reading(with_reading_room(body)), expected) << body;
+    ASSERT_EQ(text_reading(std::string(body)), expected) << body;
 
     const std::string array = random_space(random) + random_array(random) + random_space(random);
     ASSERT_EQ(outcome(read_byte_array_text(array)), outcome(read_byte_array(Json::parse(array)))) << array;
