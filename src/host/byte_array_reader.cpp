@@ -3,133 +3,146 @@
 #include <string>
 
 #include "host/args.h"
-#include "host/small_integer.h"
+#include "host/byte_token.h"
+#include "host/readable_json.h"
 
 namespace velmora {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+namespace od = simdjson::ondemand;
 
-const char* skip_space(const char* p, const char* end) {
-  while (p < end && is_space(*p)) ++p;
-  return p;
-}
+// What the streaming reader made of a value; nothing when it could not take the text (for
+// example an integer beyond 64 bits where it wanted a number), so the tree reader answers.
+template <typename T>
+using Streamed = std::optional<T>;
 
-// End of the JSON value starting at `p`; the text is known to be JSON.
-const char* value_end(const char* p, const char* end) {
-  if (p >= end) return end;
-  if (*p == '"') {
-    for (++p; p < end; ++p) {
-      if (*p == '\\') ++p;
-      else if (*p == '"') return p + 1;
-    }
-    return end;
+// A value's own JSON text, which the tree reader then reads.
+Streamed<Json> tree_of(od::value value) {
+  od::json_type type;
+  if (value.type().get(type) != simdjson::SUCCESS) return std::nullopt;
+  std::string_view text;
+  if (type == od::json_type::array) {
+    od::array array;
+    if (value.get_array().get(array) != simdjson::SUCCESS || array.raw_json().get(text) != simdjson::SUCCESS)
+      return std::nullopt;
+  } else if (type == od::json_type::object) {
+    od::object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS || object.raw_json().get(text) != simdjson::SUCCESS)
+      return std::nullopt;
+  } else {
+    text = value.raw_json_token();
   }
-  if (*p == '[' || *p == '{') {
-    int depth = 0;
-    for (; p < end; ++p) {
-      const char c = *p;
-      if (c == '"') {
-        p = value_end(p, end) - 1;
-      } else if (c == '[' || c == '{') {
-        ++depth;
-      } else if (c == ']' || c == '}') {
-        if (--depth == 0) return p + 1;
-      }
-    }
-    return end;
+  try {
+    return Json::parse(text);
+  } catch (const Json::exception&) {
+    return std::nullopt;
   }
-  while (p < end && !is_space(*p) && *p != ',' && *p != ']' && *p != '}') ++p;
-  return p;
 }
 
-std::string_view span(const char* from, const char* to) {
-  return std::string_view(from, static_cast<size_t>(to - from));
+// Any other element, judged as the tree reader judges it.
+Streamed<Result<uint8_t>> other_element(od::value element) {
+  uint64_t number;
+  if (element.get_uint64().get(number) == simdjson::SUCCESS) return read_byte_element(Json(number));
+  od::json_type type;
+  if (element.type().get(type) != simdjson::SUCCESS) return std::nullopt;
+  // A container is refused for its kind alone; its content does not matter.
+  if (type == od::json_type::array) return read_byte_element(Json::array());
+  if (type == od::json_type::object) return read_byte_element(Json::object());
+  Streamed<Json> value = tree_of(element);
+  if (!value) return std::nullopt;
+  return read_byte_element(*value);
 }
 
-struct ArrayRead {
-  Result<std::vector<uint8_t>> bytes;
-  const char* end;  // just after the array; only when the bytes were read
-};
-
-// The array starting at `p` ("["), read up to its "]" or up to its first bad element.
-ArrayRead read_array_at(const char* p, const char* end) {
+// The array's bytes, or the reason of its first bad element.
+Streamed<Result<std::vector<uint8_t>>> read_array(od::array array, size_t text_size) {
   std::vector<uint8_t> bytes;
-  // The shortest element with its comma takes two characters, so this is the most it can
-  // hold; pages never written to cost no memory.
-  bytes.reserve(static_cast<size_t>(end - p) / 2);
-  p = skip_space(p + 1, end);
-  if (p < end && *p == ']') return {std::move(bytes), p + 1};
-  while (p < end) {
-    // The common form: one to three digits, no sign, fraction or exponent, then a comma.
-    if (end - p >= 4) {
-      const SmallInteger n = small_integer_before_comma(p);
-      if (n.length != 0 && n.value <= 255) {
-        bytes.push_back(static_cast<uint8_t>(n.value));
-        p += n.length + 1;
-        continue;
-      }
+  // The shortest element with its comma takes two characters, so this is the most the text
+  // can hold; pages never written to cost no memory.
+  bytes.reserve(text_size / 2);
+  for (auto element : array) {
+    od::value item;
+    if (element.get(item) != simdjson::SUCCESS) return std::nullopt;
+    if (const PlainDigits digits = plain_digits(item.raw_json_token()); digits.plain && digits.value <= 255) {
+      bytes.push_back(static_cast<uint8_t>(digits.value));
+      continue;
     }
-    // Anything else is read as a JSON value and judged as the tree reader judges it.
-    const char* element_end = value_end(p, end);
-    auto b = read_byte_element(Json::parse(span(p, element_end)));
-    if (!b) return {b.take_error(), nullptr};
-    bytes.push_back(*b);
-    p = skip_space(element_end, end);
-    if (p >= end || *p == ']') break;
-    p = skip_space(p + 1, end);  // the comma
+    Streamed<Result<uint8_t>> byte = other_element(item);
+    if (!byte) return std::nullopt;
+    if (!*byte) return Result<std::vector<uint8_t>>(byte->take_error());
+    bytes.push_back(**byte);
   }
-  return {std::move(bytes), p < end ? p + 1 : end};
+  return Result<std::vector<uint8_t>>(std::move(bytes));
 }
 
-// A member's value read as a byte array, and where the value ends.
-std::pair<Result<std::vector<uint8_t>>, const char*> read_byte_array_member(const char* p, const char* end) {
-  const char* value_stop = nullptr;
-  if (p < end && *p == '[') {
-    ArrayRead read = read_array_at(p, end);
-    if (read.bytes) return {std::move(read.bytes), read.end};
-    value_stop = value_end(p, end);  // only after a bad element
-    return {std::move(read.bytes), value_stop};
+// A member's value read as a byte array.
+Streamed<Result<std::vector<uint8_t>>> read_member(od::value value, size_t text_size) {
+  od::json_type type;
+  if (value.type().get(type) != simdjson::SUCCESS) return std::nullopt;
+  if (type != od::json_type::array) {
+    Streamed<Json> tree = tree_of(value);
+    if (!tree) return std::nullopt;
+    return read_byte_array(*tree);
   }
-  value_stop = value_end(p, end);
-  return {read_byte_array(Json::parse(span(p, value_stop))), value_stop};
+  od::array array;
+  if (value.get_array().get(array) != simdjson::SUCCESS) return std::nullopt;
+  return read_array(array, text_size);
+}
+
+// The text's document when its value is of the wanted kind.
+od::document* document_of_kind(ReadableJson& readable, od::json_type wanted) {
+  od::document* doc = readable.document();
+  od::json_type type;
+  if (doc == nullptr || doc->type().get(type) != simdjson::SUCCESS || type != wanted) return nullptr;
+  return doc;
+}
+
+Streamed<SplitBody> split_streamed(const std::string& text, std::string_view key) {
+  ReadableJson readable(text);
+  od::document* doc = document_of_kind(readable, od::json_type::object);
+  od::object object;
+  if (doc == nullptr || doc->get_object().get(object) != simdjson::SUCCESS) return std::nullopt;
+  SplitBody body;
+  body.rest.value = Json::object();
+  for (auto field : object) {
+    std::string_view name;
+    od::value value;
+    if (field.unescaped_key().get(name) != simdjson::SUCCESS || field.value().get(value) != simdjson::SUCCESS)
+      return std::nullopt;
+    // A repeated name keeps its last value, as when the body is read into a value.
+    if (name == key) {
+      auto bytes = read_member(value, text.size());
+      if (!bytes) return std::nullopt;
+      body.member = std::move(*bytes);
+    } else {
+      const std::string member_name(name);
+      Streamed<Json> member = tree_of(value);
+      if (!member) return std::nullopt;
+      body.rest.value[member_name] = std::move(*member);
+    }
+  }
+  return body;
+}
+
+Streamed<Result<std::vector<uint8_t>>> read_array_streamed(const std::string& text) {
+  ReadableJson readable(text);
+  od::document* doc = document_of_kind(readable, od::json_type::array);
+  od::array array;
+  if (doc == nullptr || doc->get_array().get(array) != simdjson::SUCCESS) return std::nullopt;
+  return read_array(array, text.size());
 }
 
 }  // namespace
 
 SplitBody split_body_at(const CommandArgs& args, std::string_view key) {
-  SplitBody body;
   if (args.json_text.empty()) {
+    SplitBody body;
     body.rest = args;
     return body;
   }
-  const char* p = args.json_text.data();
-  const char* const end = p + args.json_text.size();
-  p = skip_space(p, end);
-  if (p >= end || *p != '{') {
-    body.rest.value = Json::parse(args.json_text);
-    return body;
-  }
-  body.rest.value = Json::object();
-  p = skip_space(p + 1, end);
-  while (p < end && *p == '"') {
-    const char* key_end = value_end(p, end);
-    const std::string name = Json::parse(span(p, key_end)).get<std::string>();
-    p = skip_space(key_end, end);
-    p = skip_space(p + 1, end);  // the colon
-    const char* member_end;
-    // A repeated name keeps its last value, as when the body is read into a value.
-    if (name == key) {
-      auto [bytes, stop] = read_byte_array_member(p, end);
-      body.member = std::move(bytes);
-      member_end = stop;
-    } else {
-      member_end = value_end(p, end);
-      body.rest.value[name] = Json::parse(span(p, member_end));
-    }
-    p = skip_space(member_end, end);
-    if (p < end && *p == ',') p = skip_space(p + 1, end);
-  }
+  if (Streamed<SplitBody> body = split_streamed(args.json_text, key)) return std::move(*body);
+  // Not an object, or not for the streaming reader: the whole body as a value.
+  SplitBody body;
+  body.rest.value = Json::parse(args.json_text);
   return body;
 }
 
@@ -139,8 +152,9 @@ Result<std::vector<uint8_t>> read_byte_array_arg(SplitBody& body, std::string_vi
   return std::move(**body.member);
 }
 
-Result<std::vector<uint8_t>> read_byte_array_text(std::string_view value_text) {
-  return read_byte_array_member(value_text.data(), value_text.data() + value_text.size()).first;
+Result<std::vector<uint8_t>> read_byte_array_text(const std::string& value_text) {
+  if (auto bytes = read_array_streamed(value_text)) return std::move(*bytes);
+  return read_byte_array(Json::parse(value_text));
 }
 
 }  // namespace velmora

@@ -1,8 +1,10 @@
 #pragma once
-// Reads a byte-array argument straight from the body's JSON text into bytes, without a JSON
-// tree of its numbers; every other member of the body is read into a small value as usual.
+// Reads a byte-array argument straight from the body's JSON text into bytes with the streaming
+// JSON reader, without a JSON tree of its numbers; every other member of the body is read into
+// a small value as usual. Whatever the streaming reader cannot take goes to the tree reader.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +29,6 @@ Result<std::vector<uint8_t>> read_byte_array_arg(SplitBody& body, std::string_vi
 
 // The bytes of a JSON value given as text (checked to be JSON), or the bare reason:
 // not an array, or the first bad element.
-Result<std::vector<uint8_t>> read_byte_array_text(std::string_view value_text);
+Result<std::vector<uint8_t>> read_byte_array_text(const std::string& value_text);
 
 }  // namespace velmora

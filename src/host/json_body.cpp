@@ -1,10 +1,8 @@
 #include "host/json_body.h"
 
-#include <vector>
-
+#include "host/byte_token.h"
 #include "host/json.h"
-#include "host/small_integer.h"
-#include "platform/utf8.h"
+#include "host/readable_json.h"
 
 namespace velmora {
 namespace {
@@ -50,215 +48,79 @@ class DepthCheck {
   bool too_deep_ = false;
 };
 
-// One pass over the text with a stack of open containers; a megabyte array of numbers is
-// mostly the number loop.
-class FastCheck {
- public:
-  FastCheck(std::string_view text, int max_depth)
-      : p_(text.data()), end_(text.data() + text.size()), max_depth_(static_cast<size_t>(max_depth)) {}
+namespace od = simdjson::ondemand;
 
-  BodyCheck run() {
-    // The library skips a byte order mark at the start; so does this.
-    if (end_ - p_ >= 3 && std::string_view(p_, 3) == "\xEF\xBB\xBF") p_ += 3;
-    bool need_value = true;
-    for (;;) {
-      skip_space();
-      if (need_value) {
-        switch (start_value()) {
-          case Start::failed: return BodyCheck::not_json;
-          case Start::opened_array: continue;
-          case Start::opened_object:
-            if (!member_name()) return BodyCheck::not_json;
-            continue;
-          case Start::done: need_value = false; continue;
-        }
+// The streaming reader checks only what is read, so every value is read. False at the first
+// thing it does not take (an error, or a value deeper than allowed); the tree library's parser
+// then gives the verdict, so a refusal here never decides anything by itself.
+bool read_all(od::value value, int depth, int max_depth) {
+  od::json_type type;
+  if (value.type().get(type) != simdjson::SUCCESS) return false;
+  switch (type) {
+    case od::json_type::array: {
+      od::array array;
+      if (value.get_array().get(array) != simdjson::SUCCESS) return false;
+      for (auto element : array) {
+        od::value item;
+        if (depth >= max_depth || element.get(item) != simdjson::SUCCESS) return false;
+        // The common element, a byte array's number, needs no further look.
+        if (plain_digits(item.raw_json_token()).plain) continue;
+        if (!read_all(item, depth + 1, max_depth)) return false;
       }
-      if (open_.empty()) break;
-      if (p_ == end_) return BodyCheck::not_json;
-      const char c = *p_++;
-      const char top = open_.back();
-      if (c == ',') {
-        if (top == '[') skip_plain_integers();
-        skip_space();
-        if (top == '{' && !member_name()) return BodyCheck::not_json;
-        need_value = true;
-      } else if ((c == ']' && top == '[') || (c == '}' && top == '{')) {
-        open_.pop_back();
-      } else {
-        return BodyCheck::not_json;
+      return true;
+    }
+    case od::json_type::object: {
+      od::object object;
+      if (value.get_object().get(object) != simdjson::SUCCESS) return false;
+      for (auto field : object) {
+        std::string_view key;
+        od::value item;
+        if (depth >= max_depth || field.unescaped_key().get(key) != simdjson::SUCCESS ||
+            field.value().get(item) != simdjson::SUCCESS || !read_all(item, depth + 1, max_depth))
+          return false;
       }
+      return true;
     }
-    if (p_ != end_) return BodyCheck::not_json;
-    return too_deep_ ? BodyCheck::too_deep : BodyCheck::json;
-  }
-
- private:
-  enum class Start { failed, done, opened_array, opened_object };
-
-  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-  void skip_space() {
-    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
-  }
-
-  void at_value() {
-    if (open_.size() > max_depth_) too_deep_ = true;
-  }
-
-  // The body of a byte array: integers without sign, fraction or exponent, each followed
-  // directly by a comma. Stops before the first element of another form (the last one, for
-  // a start), which the general path then takes.
-  void skip_plain_integers() {
-    at_value();
-    for (;;) {
-      if (end_ - p_ >= 4) {
-        const SmallInteger n = small_integer_before_comma(p_);
-        if (n.length != 0) {
-          p_ += n.length + 1;
-          continue;
-        }
-      }
-      const char* q = p_;
-      if (q < end_ && *q == '0') {
-        ++q;
-      } else if (q < end_ && *q >= '1' && *q <= '9') {
-        ++q;
-        while (q < end_ && is_digit(*q)) ++q;
-      } else {
-        return;
-      }
-      if (q == end_ || *q != ',') return;
-      p_ = q + 1;
+    case od::json_type::number: {
+      od::number number;
+      return value.get_number().get(number) == simdjson::SUCCESS;
+    }
+    case od::json_type::string: {
+      std::string_view text;
+      return value.get_string().get(text) == simdjson::SUCCESS;
+    }
+    case od::json_type::boolean: {
+      bool b;
+      return value.get_bool().get(b) == simdjson::SUCCESS;
+    }
+    case od::json_type::null: {
+      bool is_null = false;
+      return value.is_null().get(is_null) == simdjson::SUCCESS && is_null;
     }
   }
+  return false;
+}
 
-  // A whole scalar or empty container, or the opening of one that holds something (its
-  // elements and end are taken by run(), so deep nesting needs no deep recursion).
-  Start start_value() {
-    if (p_ == end_) return Start::failed;
-    at_value();
-    const char c = *p_;
-    if (c == '[' || c == '{') {
-      ++p_;
-      skip_space();
-      if (p_ < end_ && *p_ == (c == '[' ? ']' : '}')) {
-        ++p_;
-        return Start::done;
-      }
-      open_.push_back(c);
-      return c == '[' ? Start::opened_array : Start::opened_object;
-    }
-    bool ok;
-    if (c == '"') ok = string();
-    else if (c == '-' || is_digit(c)) ok = number();
-    else ok = literal("true") || literal("false") || literal("null");
-    return ok ? Start::done : Start::failed;
-  }
-
-  // A member's name and its colon, leaving the text at the member's value.
-  bool member_name() {
-    if (p_ == end_ || *p_ != '"') return false;
-    at_value();
-    if (!string()) return false;
-    skip_space();
-    if (p_ == end_ || *p_ != ':') return false;
-    ++p_;
-    skip_space();
-    return true;
-  }
-
-  bool literal(std::string_view word) {
-    if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
-    p_ += word.size();
-    return true;
-  }
-
-  bool number() {
-    if (*p_ == '-') ++p_;
-    if (p_ == end_) return false;
-    if (*p_ == '0') {
-      ++p_;
-    } else if (is_digit(*p_)) {
-      while (p_ < end_ && is_digit(*p_)) ++p_;
-    } else {
-      return false;
-    }
-    if (p_ < end_ && *p_ == '.') {
-      ++p_;
-      if (p_ == end_ || !is_digit(*p_)) return false;
-      while (p_ < end_ && is_digit(*p_)) ++p_;
-    }
-    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
-      ++p_;
-      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-      if (p_ == end_ || !is_digit(*p_)) return false;
-      while (p_ < end_ && is_digit(*p_)) ++p_;
-    }
-    return true;
-  }
-
-  static int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
-
-  // Four hex digits after "\u", or -1.
-  int code_unit() {
-    if (end_ - p_ < 4) return -1;
-    int unit = 0;
-    for (int k = 0; k < 4; ++k) {
-      const int h = hex_value(p_[k]);
-      if (h < 0) return -1;
-      unit = unit * 16 + h;
-    }
-    p_ += 4;
-    return unit;
-  }
-
-  // Escapes must be known and surrogates paired; the raw bytes must be UTF-8.
-  bool string() {
-    const char* start = ++p_;
-    bool plain_ascii = true;
-    for (;;) {
-      if (p_ == end_) return false;
-      const unsigned char c = static_cast<unsigned char>(*p_);
-      if (c == '"') break;
-      if (c < 0x20) return false;
-      if (c >= 0x80) plain_ascii = false;
-      ++p_;
-      if (c != '\\') continue;
-      if (p_ == end_) return false;
-      const char e = *p_++;
-      if (e == 'u') {
-        const int unit = code_unit();
-        if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-          if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
-          p_ += 2;
-          const int low = code_unit();
-          if (low < 0xDC00 || low > 0xDFFF) return false;
-        }
-      } else if (e != '"' && e != '\\' && e != '/' && e != 'b' && e != 'f' && e != 'n' && e != 'r' && e != 't') {
-        return false;
-      }
-    }
-    const std::string_view content(start, static_cast<size_t>(p_ - start));
-    ++p_;
-    return plain_ascii || is_valid_utf8(content);
-  }
-
-  const char* p_;
-  const char* const end_;
-  const size_t max_depth_;
-  std::vector<char> open_;
-  bool too_deep_ = false;
-};
+// True only for JSON nested no deeper than allowed.
+bool streaming_reader_takes(const std::string& text, int max_depth) {
+  ReadableJson readable(text);
+  od::document* doc = readable.document();
+  // A body that is one scalar is small: the tree library's parser judges it (the streaming
+  // reader takes some malformed ones there, such as "falsee").
+  bool scalar = true;
+  if (doc == nullptr || doc->is_scalar().get(scalar) != simdjson::SUCCESS || scalar) return false;
+  od::value root;
+  if (doc->get_value().get(root) != simdjson::SUCCESS || !read_all(root, 0, max_depth)) return false;
+  // Nothing may follow the value.
+  return doc->current_location().error() == simdjson::OUT_OF_BOUNDS;
+}
 
 }  // namespace
 
-BodyCheck check_json_body(std::string_view text, int max_depth) { return FastCheck(text, max_depth).run(); }
+BodyCheck check_json_body(const std::string& text, int max_depth) {
+  if (streaming_reader_takes(text, max_depth)) return BodyCheck::json;
+  return check_json_body_plain(text, max_depth);
+}
 
 std::string invalid_body_text(std::string_view name) {
   return "Command " + std::string(name) + " was called with a body that is not valid JSON";

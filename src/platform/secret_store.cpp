@@ -3,6 +3,8 @@
 #include <libsecret/secret.h>
 #include <string.h>
 
+#include <memory>
+
 #include "platform/utf8.h"
 
 namespace velmora {
@@ -57,6 +59,19 @@ Error text_of(GError* e) {
 // can be shown) is a store failure: its secret can be neither read nor removed.
 Error locked_failure() { return error(std::string(kFailurePrefix) + "the secret collection is locked"); }
 
+// The attributes that find the account's items: the one place the account crosses into the
+// store. The store keeps attribute values as C strings, so a NUL byte would cut the account
+// and name another account's items: such an account is refused, before the store is asked.
+using Attributes = std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)>;
+
+Result<Attributes> account_attributes(const std::string& account) {
+  if (account.find('\0') != std::string::npos)
+    return error(std::string(kFailurePrefix) + "the account holds a NUL character");
+  return Attributes(secret_attributes_build(credential_schema(), "service", service_name().c_str(), "account",
+                                            account.c_str(), nullptr),
+                    g_hash_table_unref);
+}
+
 // The session bus must be there before libsecret is asked anything; its own errors for a
 // missing bus are not told apart from other failures.
 Status session_bus_status() {
@@ -74,17 +89,15 @@ Status session_bus_status() {
   return ok_status();
 }
 
-// The account's items, unlocked where the store can unlock them, with their secrets loaded.
-Result<GList*> find_items(const std::string& account) {
+// The items found by the attributes, unlocked where the store can unlock them, with their
+// secrets loaded.
+Result<GList*> find_items(const Attributes& attributes) {
   GError* e = nullptr;
   SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &e);
   if (service == nullptr) return text_of(e);
-  GHashTable* attributes = secret_attributes_build(credential_schema(), "service", service_name().c_str(),
-                                                   "account", account.c_str(), nullptr);
   GList* items = secret_service_search_sync(
-      service, credential_schema(), attributes,
+      service, credential_schema(), attributes.get(),
       static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr, &e);
-  g_hash_table_unref(attributes);
   g_object_unref(service);
   if (e != nullptr) {
     g_list_free_full(items, g_object_unref);
@@ -105,14 +118,15 @@ void wipe_secret(std::string& text) {
 }
 
 Status store_secret(const std::string& account, std::string_view secret) {
+  Result<Attributes> attributes = account_attributes(account);
+  if (!attributes) return attributes.take_error();
   if (Status bus = session_bus_status(); !bus) return bus;
   const std::string label = account + "." + service_name();
   // The value keeps its own copy in the library's secure memory, cleared when released.
   SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
   GError* e = nullptr;
-  const gboolean stored = secret_password_store_binary_sync(
-      credential_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, &e, "service",
-      service_name().c_str(), "account", account.c_str(), nullptr);
+  const gboolean stored = secret_password_storev_binary_sync(credential_schema(), attributes->get(),
+                                                             SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, &e);
   secret_value_unref(value);
   if (!stored) return text_of(e);
   return ok_status();
@@ -120,8 +134,10 @@ Status store_secret(const std::string& account, std::string_view secret) {
 
 Result<bool> read_secret(const std::string& account, std::string& secret) {
   secret.clear();
+  Result<Attributes> attributes = account_attributes(account);
+  if (!attributes) return attributes.take_error();
   if (Status bus = session_bus_status(); !bus) return bus.take_error();
-  Result<GList*> items = find_items(account);
+  Result<GList*> items = find_items(*attributes);
   if (!items) return items.take_error();
   if (*items == nullptr) return false;
   bool locked = false;
@@ -152,8 +168,10 @@ Result<bool> read_secret(const std::string& account, std::string& secret) {
 }
 
 Status delete_secret(const std::string& account) {
+  Result<Attributes> attributes = account_attributes(account);
+  if (!attributes) return attributes.take_error();
   if (Status bus = session_bus_status(); !bus) return bus;
-  Result<GList*> items = find_items(account);
+  Result<GList*> items = find_items(*attributes);
   if (!items) return items.take_error();
   Status outcome = ok_status();
   for (GList* at = *items; at != nullptr && outcome; at = at->next) {

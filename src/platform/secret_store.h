@@ -1,7 +1,8 @@
 #pragma once
 // The desktop's Secret Service (through libsecret): one item per account in the default
 // collection, found by the attributes service = "brindle-desktop" and account = the account.
-// Failures come back as the texts the page sees.
+// Failures come back as the texts the page sees; an account holding a NUL byte (which the store
+// would cut there) is such a failure, for all three operations.
 #include <string>
 #include <string_view>
 

@@ -2,12 +2,17 @@
 // write_bytes against the tree reader, and a large body through the tool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <iterator>
 #include <random>
 
 #include "host/args.h"
 #include "host/byte_array_json.h"
 #include "host/byte_array_reader.h"
+#include "host/byte_token.h"
+#include "host/json_body.h"
 #include "host_test_support.h"
 
 namespace velmora {
@@ -18,6 +23,22 @@ std::string outcome(const Result<std::vector<uint8_t>>& r) {
 }
 
 std::string outcome(const Result<std::string>& r) { return r ? "ok:" + *r : "error:" + r.error(); }
+
+// What write_bytes reads from a body, path then bytes: from its text, and from its tree.
+std::string text_reading(std::string json_text) {
+  CommandArgs text;
+  text.json_text = std::move(json_text);
+  SplitBody split = split_body_at(text, "bytes");
+  return outcome(read_text_arg(split.rest, "write_bytes", "path")) + " | " +
+         outcome(read_byte_array_arg(split, "write_bytes", "bytes"));
+}
+
+std::string tree_reading(const std::string& body) {
+  CommandArgs tree;
+  tree.value = Json::parse(body);
+  return outcome(read_text_arg(tree, "write_bytes", "path")) + " | " +
+         outcome(read_byte_array_arg(tree, "write_bytes", "bytes"));
+}
 
 TEST(ByteArrayJson, FastWriterGivesThePlainText) {
   std::mt19937 random(7);
@@ -35,6 +56,8 @@ TEST(ByteArrayJson, FastWriterGivesThePlainText) {
 TEST(ByteArrayReader, AnswersAsTheTreeReader) {
   const char* bodies[] = {
       R"({"path":"/p","bytes":[]})",
+      R"({"path":"/p","bytes":[1, 2]})",
+      "{\"path\":\"/p\",\"bytes\":[1,\n2]}",
       R"({"path":"/p","bytes":[0,1,9,10,99,100,255]})",
       " {\n \"bytes\" : [ 1 ,\t2 ,3 ] , \"path\" : \"/p\" } ",
       R"({"path":"/p","bytes":[1,256]})",
@@ -65,18 +88,101 @@ TEST(ByteArrayReader, AnswersAsTheTreeReader) {
       R"(null)",
       R"("bytes")",
   };
-  for (const char* body : bodies) {
-    CommandArgs tree;
-    tree.value = Json::parse(body);
-    CommandArgs text;
-    text.json_text = body;
-    SplitBody split = split_body_at(text, "bytes");
-    EXPECT_EQ(outcome(read_text_arg(split.rest, "write_bytes", "path")),
-              outcome(read_text_arg(tree, "write_bytes", "path")))
-        << body;
-    EXPECT_EQ(outcome(read_byte_array_arg(split, "write_bytes", "bytes")),
-              outcome(read_byte_array_arg(tree, "write_bytes", "bytes")))
-        << body;
+  for (const char* body : bodies) EXPECT_EQ(text_reading(body), tree_reading(body)) << body;
+}
+
+// White space between tokens as the grammar allows it: none, or a run of blanks, tabs and
+// line ends.
+std::string random_space(std::mt19937& random) {
+  static const char* const kSpaces[] = {"", "", " ", "\n", "\t", "\r\n", " \n\t ", "\r"};
+  return kSpaces[random() % std::size(kSpaces)];
+}
+
+// One element: mostly a plain byte, at the given odds one of the other forms, taken or refused.
+std::string random_element(std::mt19937& random, unsigned odds) {
+  static const char* const kForms[] = {
+      "0", "255", "-0", "1.0", "1e0", "10E-1", "0.0", "-0.0", "1E+0", "0e5", "2e2", "1e-400", "1.5", "-2.5e-3",
+      "256", "1000", "-1", "-255", "4294967296", "18446744073709551615", "18446744073709551616",
+      "99999999999999999999999", "-9223372036854775808", "-9223372036854775809", "-99999999999999999999999",
+      "\"7\"", "\"\\u0037,]\\\"\"", "\"\"", "true", "false", "null", "[]", "[1, 2]", "{}", "{\"a\" : [1]}",
+  };
+  if (odds == 0 || random() % odds != 0) return std::to_string(random() % 256);
+  return kForms[random() % std::size(kForms)];
+}
+
+std::string random_array(std::mt19937& random) {
+  const unsigned odds = std::array<unsigned, 3>{0, 8, 40}[random() % 3];
+  std::string text = "[" + random_space(random);
+  const size_t count = random() % 40;
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) text += random_space(random) + "," + random_space(random);
+    text += random_element(random, odds);
+  }
+  return text + random_space(random) + "]";
+}
+
+std::string random_member(std::mt19937& random, const std::string& key, const std::string& value) {
+  return key + random_space(random) + ":" + random_space(random) + value;
+}
+
+// A write_bytes body with its members in any order, other and repeated members among them.
+std::string random_body(std::mt19937& random) {
+  static const char* const kOtherBytes[] = {"\"AQI=\"", "null", "7", "{\"0\":1}", "true", "[]"};
+  auto bytes_value = [&]() -> std::string {
+    return random() % 10 == 0 ? kOtherBytes[random() % std::size(kOtherBytes)] : random_array(random);
+  };
+  std::vector<std::string> members;
+  if (random() % 12 != 0) members.push_back(random_member(random, "\"path\"", random() % 10 ? "\"/tmp/p\"" : "7"));
+  if (random() % 12 != 0) members.push_back(random_member(random, random() % 6 ? "\"bytes\"" : "\"b\\u0079tes\"", bytes_value()));
+  if (random() % 4 == 0) members.push_back(random_member(random, "\"bytes\"", bytes_value()));
+  if (random() % 3 == 0) members.push_back(random_member(random, "\"extra\"", "{ \"bytes\" : [ 9 ] , \"n\" : -1.5e3 }"));
+  if (random() % 5 == 0) members.push_back(random_member(random, "\"Bytes\"", "[1]"));
+  std::shuffle(members.begin(), members.end(), random);
+  std::string text = random_space(random) + "{" + random_space(random);
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (i > 0) text += random_space(random) + "," + random_space(random);
+    text += members[i];
+  }
+  return text + random_space(random) + "}" + random_space(random);
+}
+
+// Random bodies and arrays, white space in every place and every element form, read from
+// the text and from the tree: the same path, the same bytes, the same refusal.
+TEST(ByteArrayReader, AgreesWithTheTreeReaderOnRandomBodies) {
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 6000; ++round) {
+    const std::string body = random_body(random);
+    const std::string expected = tree_reading(body);
+    // Read in place (the bridge leaves room past the text) and from a copy.
+    ASSERT_EQ(text_reading(with_reading_room(body)), expected) << body;
+    ASSERT_EQ(text_reading(std::string(body)), expected) << body;
+
+    const std::string array = random_space(random) + random_array(random) + random_space(random);
+    ASSERT_EQ(outcome(read_byte_array_text(array)), outcome(read_byte_array(Json::parse(array)))) << array;
+  }
+}
+
+// The readers' shortcut for a byte's digits against the JSON library: a token is plain when it
+// is an unsigned integer written the library's own way, in at most three digits.
+TEST(ByteToken, PlainDigitsAgreeWithTheJsonLibrary) {
+  const std::string alphabet = "0125789 ,]-.e\"a";
+  std::vector<std::string> tokens = {""};
+  for (size_t start = 0, length = 1; length <= 4; ++length) {
+    const size_t end = tokens.size();
+    for (size_t i = start; i < end; ++i)
+      for (char c : alphabet) tokens.push_back(tokens[i] + c);
+    start = end;
+  }
+  for (const std::string& token : tokens) {
+    const std::string readable = token + "999";  // the readers' texts have room past a token
+    const PlainDigits digits = plain_digits(std::string_view(readable.data(), token.size()));
+    bool plain = false;
+    if (token.size() <= 3 && Json::accept(token)) {
+      const Json value = Json::parse(token);
+      plain = value.is_number_unsigned() && value.dump() == token;
+      if (plain) EXPECT_EQ(digits.value, value.get<unsigned>()) << token;
+    }
+    EXPECT_EQ(digits.plain, plain) << '"' << token << '"';
   }
 }
 

@@ -13,6 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::call_host;
+using testing::call_host_text;
 using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
@@ -101,6 +102,26 @@ TEST(WriteBytes, RoundTripsEveryByteValueThroughReadBytes) {
   expect_success(call_host("write_bytes", {{"path", path}, {"bytes", bytes}}), "null");
   EXPECT_EQ(read_file(path), content);
   expect_success(call_host("read_bytes", {{"path", path}}), bytes.dump());
+}
+
+// The page's JSON may carry white space wherever the grammar allows it.
+TEST(WriteBytes, TakesBodiesWithWhiteSpace) {
+  TempFolder dir;
+  const std::string path = dir / "spaced.bin";
+  const std::string quoted = Json(path).dump();
+  const std::vector<std::string> bodies = {
+      R"({"path":)" + quoted + R"(,"bytes":[1, 2, 255]})",
+      R"({"path":)" + quoted + ",\"bytes\":[1,\n2,\n255]}",
+      "\r\n{ \"bytes\" :\t[ 1 ,2\t,\r\n 255 ] ,\n \"path\" : " + quoted + " }\n",
+  };
+  for (const std::string& body : bodies) {
+    write_file(path, "old");
+    expect_success(call_host_text("write_bytes", body), "null");
+    EXPECT_EQ(read_file(path), "\x01\x02\xff") << body;
+  }
+  expect_failure(call_host_text("write_bytes", R"({"path":)" + quoted + R"(,"bytes":[1, 256]})"),
+                 "invalid args `bytes` for command `write_bytes`: invalid value: integer `256`, expected u8");
+  EXPECT_EQ(read_file(path), "\x01\x02\xff");
 }
 
 TEST(WriteBytes, FailuresNameThePathAndTheSystemError) {

@@ -60,6 +60,12 @@ Answer call_host(const std::string& name, const Json& args) {
   return dispatch(name, std::move(command_args));
 }
 
+Answer call_host_text(const std::string& name, const std::string& args_text) {
+  CommandArgs command_args;
+  command_args.json_text = args_text;
+  return dispatch(name, std::move(command_args));
+}
+
 Answer call_host_raw_bytes(const std::string& name) {
   CommandArgs command_args;
   command_args.is_raw_bytes = true;

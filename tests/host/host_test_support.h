@@ -30,6 +30,8 @@ class TempFolder {
 // arguments as JSON text). A name the
 // table does not take gives "Command {name} not found", as the bridge answers it.
 Answer call_host(const std::string& name, const Json& args);
+// The same with the arguments' JSON text exactly as given (white space and all).
+Answer call_host_text(const std::string& name, const std::string& args_text);
 Answer call_host_raw_bytes(const std::string& name);
 
 void write_file(const std::string& path, const std::string& content);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 
 #include "host/json.h"
@@ -81,6 +82,72 @@ TEST(JsonBody, FastCheckAgreesWithTheLibrary) {
       }
     }
     ASSERT_EQ(check_json_body(text, kMaxBodyDepth), check_json_body_plain(text, kMaxBodyDepth)) << text;
+  }
+}
+
+
+// White space between tokens as the grammar allows it, and now and then a character that is
+// no JSON white space.
+std::string random_space(std::mt19937& random) {
+  static const char* const kSpaces[] = {"", "", "", " ", "\n", "\t", "\r\n", " \t\n\r ", "\v", "\f", "\xc2\xa0"};
+  const size_t pick = random() % 40;
+  return pick < 8 ? kSpaces[pick] : pick < 39 ? "" : kSpaces[8 + random() % 3];
+}
+
+// A scalar: mostly well formed, sometimes one that the grammar or the reference parser refuses.
+std::string random_scalar(std::mt19937& random) {
+  static const char* const kScalars[] = {
+      "0", "7", "255", "-0", "-1", "1.5", "-2.5e-3", "1e5", "1E+5", "10E-1", "0.0", "1e-400", "1e400", "-1e400",
+      "18446744073709551615", "18446744073709551616", "-9223372036854775809", "99999999999999999999999",
+      "01", "1.", ".5", "-", "1e", "+1", "0x1", "true", "false", "null", "tru", "nul", "True",
+      "\"\"", "\"plain\"", "\"\\\" \\\\ \\/ \\b \\f \\n \\r \\t\"", "\"\\u00e9\\u0000\"", "\"\\uD83D\\uDE00\"",
+      "\"\\uD83D\"", "\"\\uDE00\"", "\"\\uD83D\\u0041\"", "\"\\q\"", "\"\\u12\"", "\"\xc3\xa9 \xf0\x9f\x94\x91\"",
+      "\"\xc3\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xc0\xaf\"", "\"a\tb\"", "\"a\x01\"", "\"a\x7f\"",
+  };
+  if (random() % 3 == 0) return std::to_string(random() % 256);
+  return kScalars[random() % std::size(kScalars)];
+}
+
+std::string random_value(std::mt19937& random, int depth) {
+  const unsigned kind = depth >= 6 ? 0 : random() % 4;
+  if (kind <= 1) return random_scalar(random);
+  const bool array = kind == 2;
+  std::string text = array ? "[" : "{";
+  const size_t count = random() % (array ? 12 : 5);
+  for (size_t i = 0; i < count; ++i) {
+    text += random_space(random);
+    if (i > 0) text += "," + random_space(random);
+    if (!array) {
+      text += random() % 20 ? "\"k" + std::to_string(i) + "\"" : random_scalar(random);
+      text += random_space(random) + ":" + random_space(random);
+    }
+    text += random_value(random, depth + 1);
+  }
+  return text + random_space(random) + (array ? "]" : "}");
+}
+
+// Random bodies with white space everywhere, and the same bodies damaged: the check gives the
+// reference parser's verdict (none of them nests near the limit).
+TEST(JsonBody, AgreesWithTheReferenceParserOnRandomBodies) {
+  const std::string alphabet = "{}[]\",:-+.eE0123456789 \t\n\r\\utfnlrsa\x01\xc3\xa9";
+  std::mt19937 random(20240612);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text = (random() % 50 == 0 ? "\xEF\xBB\xBF" : "") + random_space(random) + random_value(random, 0) +
+                       random_space(random);
+    if (round % 2 == 1) {
+      for (int change = 0; change < 1 + round % 3; ++change) {
+        if (text.empty()) break;
+        const size_t at = random() % text.size();
+        switch (random() % 3) {
+          case 0: text[at] = alphabet[random() % alphabet.size()]; break;
+          case 1: text.erase(at, 1); break;
+          default: text.insert(at, 1, text[at]); break;
+        }
+      }
+    }
+    const BodyCheck expected = Json::accept(text) ? BodyCheck::json : BodyCheck::not_json;
+    ASSERT_EQ(check_json_body(text, kMaxBodyDepth), expected) << text;
+    ASSERT_EQ(check_json_body_plain(text, kMaxBodyDepth), expected) << text;
   }
 }
 

@@ -185,6 +185,29 @@ TEST_F(KeychainStore, A513ByteAccountWorksForAllThreeCommands) {
   expect_answer(get(longest), true, "null");
 }
 
+// The store keeps accounts as C strings: one holding a NUL would be cut there and name the
+// entry of the account before it. All three commands refuse it and leave that entry as it was.
+TEST_F(KeychainStore, AnAccountHoldingNulIsRefusedAndTouchesNoEntry) {
+  const std::string jwt = account("jwt");
+  const std::string nul(1, '\0');
+  const std::string refusal = "Platform secure storage failure: the account holds a NUL character";
+  const std::vector<std::pair<std::string, Json>> cases = {
+      {"keychain_set", {{"account", jwt + nul + "x"}, {"secret", "other"}}},
+      {"keychain_set", {{"account", jwt + nul}, {"secret", "other"}}},
+      {"keychain_get", {{"account", jwt + nul + "x"}}},
+      {"keychain_delete", {{"account", jwt + nul + "y"}}},
+      {"keychain_delete", {{"account", jwt + nul}}},
+  };
+  for (const auto& [command, args] : cases) {
+    SCOPED_TRACE(command + " " + args.dump());
+    expect_answer(set(jwt, "token"), true, "null");
+    expect_answer(call_host(command, args), false, refusal);
+    expect_answer(get(jwt), true, "\"token\"");
+  }
+  // The account limit is still checked first.
+  expect_answer(set(account_of_bytes(513) + nul, "s"), false, kUserLimit);
+}
+
 TEST_F(KeychainStore, ASecretThatIsNotUtf8IsRefused) {
   const std::string jwt = account("not-utf8");
   // Written by another client under the same attributes, with another schema name.
