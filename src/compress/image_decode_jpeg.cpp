@@ -22,8 +22,10 @@ struct JpegDecode {
   jpeg_error_mgr errors{};
   std::jmp_buf jump{};
   int failure_code = 0;
-  bool in_header = true;   // until the frame and scan headers are read
-  bool past_end = false;   // the data ran out and the library went on with an end marker of its own
+  bool in_header = true;  // until the frame and first scan headers are read
+  bool ran_out = false;   // the file ended and the library went on with an end marker of its own
+  // Per component, the coefficients whose last bit a scan has brought (bit k for coefficient k).
+  uint64_t complete_coefficients[MAX_COMPONENTS] = {};
   char message[JMSG_LENGTH_MAX] = {};
   DecodedImage* image = nullptr;  // the caller's, reused across photos
   std::vector<uint8_t> cmyk_row;
@@ -38,22 +40,60 @@ struct JpegDecode {
 
 void on_error_exit(j_common_ptr common) { fail(common); }
 
-// A file cut short is damaged: the library would fill the missing part with
-// grey and go on. Running out of data alone is not that: a complete image
-// whose end marker is missing decodes whole. Only when image data was really
-// needed after the end (the entropy decoder then reports a marker where bits
-// should be) is the file refused, with the library's end-of-file text. Other
-// warnings (stray bytes and the like) are tolerated.
+// Ends the decode with the text of one of the library's own messages.
+[[noreturn]] void fail_with(j_common_ptr common, int code) {
+  common->err->msg_code = code;
+  fail(common);
+}
+
+// Image data that runs out before the last row, or a marker met while the image still needs
+// data, is damage: the library would fill the rest with grey and go on. A file whose data is
+// complete and lacks only its end marker is not. Other warnings (stray bytes before a marker
+// and the like) are tolerated.
 void on_emit_message(j_common_ptr common, int level) {
   if (level >= 0) return;
   auto* decode = static_cast<JpegDecode*>(common->client_data);
-  if (common->err->msg_code == JWRN_JPEG_EOF) {
-    if (decode->in_header) fail(common);
-    decode->past_end = true;
-  } else if (common->err->msg_code == JWRN_HIT_MARKER && decode->past_end) {
-    common->err->msg_code = JWRN_JPEG_EOF;
-    fail(common);
+  const jpeg_decompress_struct& info = decode->info;
+  switch (common->err->msg_code) {
+    case JWRN_JPEG_EOF:
+      if (decode->in_header) fail(common);
+      decode->ran_out = true;
+      // The Huffman decoder says below when it needs bits past the end; the arithmetic one
+      // reads a little ahead and fills in zeros without a word, so the row it was in tells.
+      if (info.arith_code && info.input_iMCU_row + 1 < info.total_iMCU_rows) fail(common);
+      break;
+    case JWRN_HIT_MARKER:  // a Huffman decoder needed bits where a marker stood
+    case JWRN_MUST_RESYNC:  // a marker stood where a restart marker was due
+      if (decode->ran_out) fail_with(common, JWRN_JPEG_EOF);
+      fail(common);
+    default:
+      break;
   }
+}
+
+// A scan's header has been read: the coefficients it brings to their last bit.
+void note_scan(JpegDecode& decode) {
+  const jpeg_decompress_struct& info = decode.info;
+  uint64_t bits = ~uint64_t{0};  // a sequential scan brings every coefficient whole
+  if (info.progressive_mode) {
+    bits = 0;
+    if (info.Al == 0) {
+      for (int k = info.Ss; k <= info.Se && k < DCTSIZE2; ++k) bits |= uint64_t{1} << k;
+    }
+  }
+  for (int c = 0; c < info.comps_in_scan; ++c) {
+    decode.complete_coefficients[info.cur_comp_info[c]->component_index] |= bits;
+  }
+}
+
+// Every coefficient of every component has had its last bit. The format would let a
+// progressive file stop earlier, but encoders don't: that is what a file cut between two
+// scans looks like, whether or not an end marker follows the cut.
+bool every_coefficient_complete(const JpegDecode& decode) {
+  for (int c = 0; c < decode.info.num_components; ++c) {
+    if (decode.complete_coefficients[c] != ~uint64_t{0}) return false;
+  }
+  return true;
 }
 
 void on_output_message(j_common_ptr) {}
@@ -85,6 +125,7 @@ Outcome run_decoder(JpegDecode& decode, const uint8_t* data, size_t size) {
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
   decode.in_header = false;
+  note_scan(decode);
 
   bool cmyk = false;
   if (info.num_components == 1) {
@@ -100,7 +141,23 @@ Outcome run_decoder(JpegDecode& decode, const uint8_t* data, size_t size) {
   if (needed > kDecodedSizeLimit) return Outcome::TooLarge;
   info.mem->max_memory_to_use = static_cast<long>(kDecodedSizeLimit - needed);
 
+  // A file of several scans is read whole before any row is made (as the library does
+  // itself), scan by scan, so that what each scan brings is known.
+  const bool several_scans = jpeg_has_multiple_scans(&info);
+  info.buffered_image = several_scans ? TRUE : FALSE;
   jpeg_start_decompress(&info);
+  if (several_scans) {
+    for (;;) {
+      const int status = jpeg_consume_input(&info);
+      if (status == JPEG_REACHED_EOI) break;
+      if (status == JPEG_REACHED_SOS) note_scan(decode);
+      if (status == JPEG_SUSPENDED) fail_with(reinterpret_cast<j_common_ptr>(&info), JWRN_JPEG_EOF);
+    }
+    if (!every_coefficient_complete(decode)) {
+      fail_with(reinterpret_cast<j_common_ptr>(&info), decode.ran_out ? JWRN_JPEG_EOF : JWRN_HIT_MARKER);
+    }
+    jpeg_start_output(&info, info.input_scan_number);
+  }
   const uint32_t width = info.output_width;
   const uint32_t height = info.output_height;
   reshape_image(*decode.image, width, height, layout);
