@@ -92,7 +92,6 @@ Result<CompressResult> run_compress_job(const CompressParams& params, EventSink&
   for (const PlannedPhoto& photo : plan) {
     if (!photo.kept) to_make.push_back(photo.item);
   }
-  keep_freed_memory();
   // Photos are made ahead on other threads but written, indexed and reported here in scan
   // order, so files, events and the first failure are those of one photo after the other.
   PhotoMakers makers(params, std::move(to_make), in_flight);

@@ -55,6 +55,7 @@ PhotoMakers::PhotoMakers(const CompressParams& params, std::vector<const ImageIt
 }
 
 PhotoMakers::~PhotoMakers() {
+  allocator_.put_back();
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "compress/job_allocator.h"
 #include "compress/made_photo.h"
 
 namespace velmora {
@@ -50,6 +51,9 @@ class PhotoMakers {
   void make_photos();
   void finish_photo(Slot& slot, size_t slot_index);
 
+  // First of the members, so it is the last to go: the settings are put back before the
+  // buffers below are freed, and the memory trimmed after.
+  JobAllocatorSettings allocator_;
   const CompressParams& params_;
   const std::vector<const ImageItem*> photos_;
   const size_t ahead_;  // photos started but not yet taken, at most

@@ -1,9 +1,5 @@
 #include "compress/photo_workspace.h"
 
-#include <malloc.h>
-
-#include <mutex>
-
 #include "compress/image_internal.h"
 #include "platform/utf8.h"
 
@@ -72,16 +68,6 @@ void trim_workspace(PhotoWorkspace& ws) {
   drop_if_large(ws.upright);
   drop_if_large(ws.rgb);
   drop_if_large(ws.row);
-}
-
-void keep_freed_memory() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // Blocks up to glibc's largest threshold come from the heap and are reused; only
-    // larger ones (a full-size photo, which the workspace keeps anyway) are mapped alone.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  });
 }
 
 }  // namespace velmora

@@ -45,8 +45,4 @@ Result<std::vector<uint8_t>> encode_photo_webp(const DecodedImage& image, float 
 // its memory for the rest of the job.
 void trim_workspace(PhotoWorkspace& ws);
 
-// Memory freed between photos stays in the process instead of going back to the system
-// and being faulted in again for the next photo. Process-wide; set once.
-void keep_freed_memory();
-
 }  // namespace velmora
