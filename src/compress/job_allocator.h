@@ -1,8 +1,9 @@
 #pragma once
-// The allocator's settings while compression jobs run. During a job, memory freed between
-// photos stays in the process and is reused by the next photo instead of going back to the
-// system and being faulted in again; once the last running job ends, the settings go back and
-// the free memory is returned, so an idle program shrinks back to about its start-up size.
+// The allocator's settings while photos are made (compression jobs, covers). Meanwhile memory
+// freed between photos and between a photo's steps stays in the process and is reused instead
+// of going back to the system and being faulted in again; once the last of them ends, the
+// settings go back and the free memory is returned, so an idle program shrinks back to about
+// its start-up size.
 #include <cstddef>
 
 namespace velmora {
@@ -20,8 +21,8 @@ inline constexpr int kJobTrimThreshold = 256 << 20;
 inline constexpr int kIdleMmapThreshold = 128 << 10;
 inline constexpr int kIdleTrimThreshold = 128 << 10;
 
-// Held for the length of a job. Jobs may overlap: the first to start applies the settings, the
-// last to end puts them back and trims. The job puts them back before it frees its buffers, so
+// Held for the length of a job or a cover. They may overlap: the first to start applies the
+// settings, the last to end puts them back and trims. The job puts them back before it frees its buffers, so
 // those frees already shrink the heaps of its threads (which a trim alone does not), and the
 // trim at the end returns what is left free inside them.
 class JobAllocatorSettings {
