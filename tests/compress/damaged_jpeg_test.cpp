@@ -3,70 +3,33 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "command_calls.h"
 #include "fixtures.h"
 #include "host/json.h"
+#include "image_test_support.h"
 
 namespace velmora {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using test_images::Bytes;
+using test_images::JpegCoding;
 using fixtures::TempFolder;
 
-struct Coding {
-  bool progressive = false;
-  bool arithmetic = false;
-  bool scan_per_component = false;  // sequential, one scan for each colour component
-  unsigned restart_rows = 0;        // a restart marker after this many rows of blocks
-};
-
 // A 320 x 240 photograph-like picture (noise everywhere, as in a real photo).
-Bytes encode_photo(const Coding& coding) {
+Bytes encode_photo(const JpegCoding& coding) {
   constexpr uint32_t kWidth = 320, kHeight = 240;
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = kWidth;
-  info.image_height = kHeight;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 90, TRUE);
-  if (coding.progressive) jpeg_simple_progression(&info);
-  info.arith_code = coding.arithmetic ? TRUE : FALSE;
-  info.restart_in_rows = static_cast<int>(coding.restart_rows);
-  jpeg_scan_info scans[3];
-  if (coding.scan_per_component) {
-    for (int c = 0; c < 3; ++c) scans[c] = jpeg_scan_info{1, {c, 0, 0, 0}, 0, 63, 0, 0};
-    info.scan_info = scans;
-    info.num_scans = 3;
-  }
-  jpeg_start_compress(&info, TRUE);
   std::minstd_rand noise(7);
-  std::vector<uint8_t> row(kWidth * 3);
-  while (info.next_scanline < kHeight) {
-    const uint32_t y = info.next_scanline;
+  Bytes samples;
+  for (uint32_t y = 0; y < kHeight; ++y) {
     for (uint32_t x = 0; x < kWidth; ++x) {
-      for (uint32_t c = 0; c < 3; ++c) row[3 * x + c] = static_cast<uint8_t>(40 + (x + 2 * y + 50 * c) % 160 + noise() % 24);
+      for (uint32_t c = 0; c < 3; ++c) samples.push_back(static_cast<uint8_t>(40 + (x + 2 * y + 50 * c) % 160 + noise() % 24));
     }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
   }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes bytes(out, out + size);
-  std::free(out);
-  return bytes;
+  return test_images::encode_jpeg(kWidth, kHeight, 3, samples, 90, coding);
 }
 
 const Bytes kEndMarker = {0xFF, 0xD9};
@@ -105,7 +68,6 @@ std::vector<Fixture> fixtures_table() {
   const Bytes arithmetic_progressive = encode_photo({.progressive = true, .arithmetic = true});
   const Bytes per_component = encode_photo({.scan_per_component = true});
   const Bytes arithmetic_restarts = encode_photo({.arithmetic = true, .restart_rows = 1});
-  const Bytes no_end = {};
   // A few bytes of padding before a marker (here the end marker): decoders only warn.
   Bytes padded = first(baseline, baseline.size() - 2);
   padded.insert(padded.end(), {0x00, 0x12, 0x34});
@@ -195,8 +157,8 @@ TEST(DamagedJpeg, RefusedAsCoversGoodOnesBecomeCovers) {
 // What is used of a photo missing only its end marker is the whole photo: the same files as
 // from the complete one.
 TEST(DamagedJpeg, APhotoMissingOnlyItsEndMarkerGivesTheFilesOfTheWholeOne) {
-  for (const Coding coding : {Coding{}, Coding{.progressive = true}, Coding{.arithmetic = true},
-                              Coding{.progressive = true, .arithmetic = true}}) {
+  for (const JpegCoding coding : {JpegCoding{}, JpegCoding{.progressive = true}, JpegCoding{.arithmetic = true},
+                                  JpegCoding{.progressive = true, .arithmetic = true}}) {
     const Bytes whole = encode_photo(coding);
     TempFolder complete, cut;
     write_bytes(complete / "p.jpg", whole);
