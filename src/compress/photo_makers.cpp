@@ -19,6 +19,14 @@ uint64_t kept_bytes(const DecodedImage& image) {
   return image.samples8.capacity() + image.samples16.capacity() * sizeof(uint16_t);
 }
 
+// Bytes of the budget a photo of this header reserves: the decoder's buffers, the decoded
+// image, and the buffers that make its two sizes.
+uint64_t photo_making_bytes(const CompressParams& params, const imaging::DecodeNeed& need, uint32_t orientation) {
+  return need.decoder_bytes + imaging::decoded_size(need.width, need.height, need.layout) +
+         size_making_bytes(need, orientation, {FitRule::Kind::width, params.thumb_width}) +
+         size_making_bytes(need, orientation, {FitRule::Kind::width, params.view_width});
+}
+
 }  // namespace
 
 uint32_t photos_in_flight(uint32_t processors, uint64_t memory_bytes, uint64_t photo_bytes) {
@@ -36,12 +44,6 @@ uint32_t photos_in_flight_here() {
     processors = std::max(1u, std::thread::hardware_concurrency());
   }
   return photos_in_flight(processors, physical_memory_bytes(), kPhotoBytes);
-}
-
-uint64_t photo_making_bytes(const CompressParams& params, const imaging::DecodeNeed& need, uint32_t orientation) {
-  return need.decoder_bytes + imaging::decoded_size(need.width, need.height, need.layout) +
-         size_making_bytes(need, orientation, {FitRule::Kind::width, params.thumb_width}) +
-         size_making_bytes(need, orientation, {FitRule::Kind::width, params.view_width});
 }
 
 PhotoMakers::PhotoMakers(const CompressParams& params, std::vector<const ImageItem*> photos, uint32_t makers,

@@ -26,10 +26,6 @@ uint32_t photos_in_flight(uint32_t processors, uint64_t memory_bytes, uint64_t p
 // The same for this machine and this thread's processor set, for 24-megapixel photos.
 uint32_t photos_in_flight_here();
 
-// Bytes of the budget a photo of this header reserves: the decoder's buffers, the decoded
-// image, and the buffers that make its two sizes.
-uint64_t photo_making_bytes(const CompressParams& params, const imaging::DecodeNeed& need, uint32_t orientation);
-
 class PhotoMakers {
  public:
   // `makers` threads with one and a half times as many decoded photos at once; with fewer than two, every photo

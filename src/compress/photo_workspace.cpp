@@ -19,8 +19,8 @@ void drop_if_large(DecodedImage& image) {
   drop_if_large(image.samples16);
 }
 
-// libwebp's own memory while it encodes a picture, per pixel of the picture (about 16 to 21
-// bytes were measured on photographs at the job's qualities), and besides.
+// libwebp's own memory while it encodes a picture, per pixel of the picture (16 to 21 bytes
+// were measured on photo-like pictures at the job's qualities), and besides.
 constexpr uint64_t kEncoderBytesPerPixel = 24;
 constexpr uint64_t kEncoderBytes = uint64_t{1} << 20;
 

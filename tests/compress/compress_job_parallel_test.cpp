@@ -142,38 +142,57 @@ TEST(CompressJobInParallel, KeptPhotosStayAsTheyAreAmongNewOnes) {
   }
 }
 
-// The answer as text: the result's JSON or the error.
-std::string answer_of(const JobRun& run) {
-  return run.result ? compress_result_json(*run.result).dump() : "error: " + run.result.error();
+// The answer as text: the result's JSON or the error, with the originals folder's path left out.
+std::string answer_of(const JobRun& run, const std::string& folder) {
+  if (run.result) return compress_result_json(*run.result).dump();
+  std::string text = run.result.error();
+  if (text.rfind(folder, 0) == 0) text.replace(0, folder.size(), "<folder>");
+  return "error: " + text;
 }
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 
 // Whatever the budget, from one photo at a time up, the job gives the same files, events and
-// answer, and what its photos reserve never exceeds the budget.
+// answer (a failing photo's too, with nothing on disk from the photos after it), and what its
+// photos reserve never exceeds the budget.
 TEST(CompressJobBudget, SameResultsForEveryBudgetAndNeverMoreReserved) {
-  TempFolder reference;
-  make_mixed_photos(reference.path());
-  MemoryBudget ample(uint64_t{1} << 30);
-  const JobRun expected = run(reference.path(), kInFlight, ample);
-  ASSERT_TRUE(expected.result) << expected.result.error();
-  const uint64_t one_photo = ample.largest_need();
-  // The largest photo is 419 x 263: its need covers at least its decoded samples.
-  EXPECT_GE(one_photo, uint64_t{419} * 263 * 3);
-  EXPECT_LE(ample.peak(), ample.limit());
-
-  for (const uint64_t limit : {one_photo, one_photo + one_photo / 2, 2 * one_photo, 3 * one_photo, 64 * kMiB}) {
-    for (const uint32_t in_flight : {1u, kInFlight, 8u}) {
-      TempFolder tmp;
-      make_mixed_photos(tmp.path());
-      MemoryBudget budget(limit);
-      const JobRun again = run(tmp.path(), in_flight, budget);
-      const std::string context = "budget " + std::to_string(limit) + ", " + std::to_string(in_flight) + " makers";
-      EXPECT_EQ(answer_of(again), answer_of(expected)) << context;
-      EXPECT_EQ(again.events, expected.events) << context;
-      EXPECT_EQ(temp_contents(tmp.path()), temp_contents(reference.path())) << context;
-      EXPECT_LE(budget.peak(), limit) << context;
-      EXPECT_EQ(budget.largest_need(), one_photo) << context;
+  const auto mixed_and_broken = [](const std::string& root) {
+    make_mixed_photos(root);
+    fixtures::write_file(root + "/Ceremony/p2b.jpg", std::string("\xff\xd8\xff\xe0 no JPEG data") + std::string(200, '\x55'));
+  };
+  // What the largest photo asks for: a budget of that much makes one photo at a time.
+  uint64_t one_photo = 0;
+  {
+    TempFolder probe;
+    make_mixed_photos(probe.path());
+    MemoryBudget ample(uint64_t{1} << 30);
+    ASSERT_TRUE(run(probe.path(), kInFlight, ample).result);
+    one_photo = ample.largest_need();
+    // The largest photo is 419 x 263: its need covers at least its decoded samples.
+    EXPECT_GE(one_photo, uint64_t{419} * 263 * 3);
+    EXPECT_LE(ample.peak(), ample.limit());
+  }
+  for (const bool broken : {false, true}) {
+    const auto make = [&](const std::string& root) { broken ? mixed_and_broken(root) : make_mixed_photos(root); };
+    TempFolder reference;
+    make(reference.path());
+    const JobRun expected = run(reference.path(), 1);
+    ASSERT_EQ(static_cast<bool>(expected.result), !broken);
+    for (const uint64_t limit : {one_photo, one_photo + one_photo / 2, 2 * one_photo, 3 * one_photo, 64 * kMiB}) {
+      for (const uint32_t in_flight : {1u, kInFlight, 8u}) {
+        TempFolder tmp;
+        make(tmp.path());
+        MemoryBudget budget(limit);
+        const JobRun again = run(tmp.path(), in_flight, budget);
+        const std::string context = std::string(broken ? "with a broken photo, " : "") + "budget " +
+                                    std::to_string(limit) + ", " + std::to_string(in_flight) + " makers";
+        EXPECT_EQ(answer_of(again, tmp.path()), answer_of(expected, reference.path())) << context;
+        EXPECT_EQ(again.events, expected.events) << context;
+        EXPECT_EQ(temp_contents(tmp.path()), temp_contents(reference.path())) << context;
+        EXPECT_LE(budget.peak(), limit) << context;
+        // Photos after a failing one may or may not have been started when the job stopped.
+        if (!broken) EXPECT_EQ(budget.largest_need(), one_photo) << context;
+      }
     }
   }
 }
