@@ -25,6 +25,8 @@
 
 #include "../tests/compress/fixtures.h"
 #include "compress/compress_job.h"
+#include "compress/job_allocator.h"
+#include "compress/memory_budget.h"
 #include "compress/photo_makers.h"
 #include "compress/photo_workspace.h"
 #include "compress/scan.h"
@@ -68,6 +70,7 @@ struct JobTiming {
   std::string text;
   int events = 0;
   uint32_t in_flight = 0;
+  uint64_t budget = 0, peak_reserved = 0, largest_need = 0;  // of the job's memory budget
 };
 
 // One job on a thread of its own; `one_cpu` pins that thread (and so the job's sizing) to
@@ -89,12 +92,16 @@ JobTiming run_job(const std::string& folder, bool one_cpu) {
     }
     timing.in_flight = velmora::photos_in_flight_here();
     CountingSink sink;
+    velmora::MemoryBudget budget(velmora::job_memory_budget_here());
     const auto start = Clock::now();
-    auto result = velmora::run_compress_job({folder, kThumbW, kThumbQ, kViewW, kViewQ}, sink);
+    auto result = velmora::run_compress_job({folder, kThumbW, kThumbQ, kViewW, kViewQ}, sink, timing.in_flight, budget);
     timing.seconds = seconds_since(start);
     timing.ok = static_cast<bool>(result);
     timing.text = result ? velmora::compress_result_json(*result).dump() : result.error();
     timing.events = sink.events.load();
+    timing.budget = budget.limit();
+    timing.peak_reserved = budget.peak();
+    timing.largest_need = budget.largest_need();
   });
   job.join();
   return timing;
@@ -133,6 +140,7 @@ bool time_stages(const std::vector<velmora::ImageItem>& items, size_t count, con
                  StageTimes& times) {
   velmora::Result<velmora::Fd> out = velmora::open_path(out_folder, velmora::OpenMode::folder);
   if (!out) return false;
+  velmora::JobAllocatorSettings allocator;  // as in a job
   velmora::PhotoWorkspace ws;
   for (size_t i = 0; i < count && i < items.size(); ++i) {
     auto start = Clock::now();
@@ -241,6 +249,8 @@ int main(int argc, char** argv) {
               all.seconds, n / all.seconds, all.in_flight, all.events, peak_rss_mib(), one.seconds / all.seconds);
   std::printf("window's thread during the all-core job: %d commands, slowest answer %.1f ms\n", window.calls,
               window.worst_ms);
+  std::printf("memory budget of the all-core job: %.0f MiB, at most %.0f MiB reserved, %.0f MiB the most a photo asked\n",
+              all.budget / 1048576.0, all.peak_reserved / 1048576.0, all.largest_need / 1048576.0);
   const int differ = std::system(("diff -r -q '" + first_files + "' '" + originals.path() + "/__brindle_temp' >/dev/null").c_str());
   std::printf("files of the one-core and all-core runs: %s; answers %s\n", differ == 0 ? "identical" : "DIFFERENT",
               one.text == all.text ? "identical" : "DIFFERENT");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/run.h"
+#include "platform/process_start.h"
 #include "platform/thread_guard.h"
 #include "shell/diagnostic.h"
 #include "shell/main_loop.h"
@@ -11,7 +12,7 @@
 namespace velmora {
 
 void enter(shell::ShellSetup setup) {
-  install_stack_overflow_handler();
+  prepare_process();
   // "main" names the first thread only in the program's own lines: renaming it would rename the
   // process (ps, top, pgrep) and every thread it starts.
   static ThreadGuard main_thread("main", false);

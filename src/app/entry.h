@@ -1,7 +1,7 @@
 #pragma once
-// The process entry shared by the program and its end-to-end tests' build: guards the threads
-// against stack overflow, runs the application and is the one place where a start-up failure
-// ends the process (with its line on the standard error stream and exit code 101).
+// The process entry shared by the program and its end-to-end tests' build: prepares the process
+// (stack-overflow guard, file-size limit), runs the application and is the one place where a
+// start-up failure ends the process (with its line on the standard error stream and exit code 101).
 #include "shell/shell_setup.h"
 
 namespace velmora {

@@ -6,6 +6,7 @@
 
 #include "compress/dims_index.h"
 #include "compress/made_photo.h"
+#include "compress/memory_budget.h"
 #include "compress/photo_makers.h"
 #include "compress/scan.h"
 #include "compress/temp_paths.h"
@@ -83,6 +84,12 @@ Result<CompressResult> run_compress_job(const CompressParams& params, EventSink&
 }
 
 Result<CompressResult> run_compress_job(const CompressParams& params, EventSink& events, uint32_t in_flight) {
+  MemoryBudget budget(job_memory_budget_here());
+  return run_compress_job(params, events, in_flight, budget);
+}
+
+Result<CompressResult> run_compress_job(const CompressParams& params, EventSink& events, uint32_t in_flight,
+                                        MemoryBudget& budget) {
   Result<Fd> temp = make_temp_folder(params.folder);
   if (!temp) return temp.take_error();
 
@@ -92,10 +99,9 @@ Result<CompressResult> run_compress_job(const CompressParams& params, EventSink&
   for (const PlannedPhoto& photo : plan) {
     if (!photo.kept) to_make.push_back(photo.item);
   }
-  keep_freed_memory();
   // Photos are made ahead on other threads but written, indexed and reported here in scan
   // order, so files, events and the first failure are those of one photo after the other.
-  PhotoMakers makers(params, std::move(to_make), in_flight);
+  PhotoMakers makers(params, std::move(to_make), in_flight, budget);
 
   CompressResult result;
   result.total = items.size();

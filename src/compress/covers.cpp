@@ -1,6 +1,7 @@
 #include "compress/covers.h"
 
 #include "compress/image_pipeline.h"
+#include "compress/job_allocator.h"
 #include "compress/photo_workspace.h"
 #include "compress/temp_paths.h"
 #include "platform/clock.h"
@@ -12,6 +13,8 @@ Result<std::string> compress_cover(const std::string& folder, const std::string&
   Result<Fd> temp = make_temp_folder(folder);
   if (!temp) return temp.take_error();
 
+  // Made as the job makes photos; the memory goes back when the cover is done.
+  JobAllocatorSettings allocator;
   PhotoWorkspace ws;
   Result<uint32_t> orientation = load_stored_photo(src_path, ws);
   if (!orientation) return orientation.take_error();

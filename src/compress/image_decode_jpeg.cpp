@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -15,6 +17,9 @@
 namespace velmora::imaging {
 namespace {
 
+// The file is read in pieces of this size as the library asks for data, never held whole.
+constexpr size_t kReadPiece = size_t{1} << 20;
+
 // Everything the jump may cross lives here, outside the frame that calls
 // setjmp, so no destructor is skipped.
 struct JpegDecode {
@@ -22,11 +27,22 @@ struct JpegDecode {
   jpeg_error_mgr errors{};
   std::jmp_buf jump{};
   int failure_code = 0;
-  bool in_header = true;   // until the frame and scan headers are read
-  bool past_end = false;   // the data ran out and the library went on with an end marker of its own
+  bool in_header = true;  // until the frame and first scan headers are read
+  bool ran_out = false;   // the file ended and the library went on with an end marker of its own
+  // Per component, the coefficients whose last bit a scan has brought (bit k for coefficient k).
+  uint64_t complete_coefficients[MAX_COMPONENTS] = {};
   char message[JMSG_LENGTH_MAX] = {};
   DecodedImage* image = nullptr;  // the caller's, reused across photos
   std::vector<uint8_t> cmyk_row;
+  // The data source: the file, read piece by piece.
+  jpeg_source_mgr source{};
+  const Fd* file = nullptr;
+  std::unique_ptr<uint8_t[]> piece;
+  bool file_ended = false;
+  bool file_empty = true;  // until a byte is read
+  std::optional<Error> read_failure;
+  const DecodeGate* gate = nullptr;
+  std::optional<Error> refusal;  // the gate's answer when it stops the decode
 };
 
 [[noreturn]] void fail(j_common_ptr common) {
@@ -38,25 +54,152 @@ struct JpegDecode {
 
 void on_error_exit(j_common_ptr common) { fail(common); }
 
-// A file cut short is damaged: the library would fill the missing part with
-// grey and go on. Running out of data alone is not that: a complete image
-// whose end marker is missing decodes whole. Only when image data was really
-// needed after the end (the entropy decoder then reports a marker where bits
-// should be) is the file refused, with the library's end-of-file text. Other
-// warnings (stray bytes and the like) are tolerated.
+// Ends the decode with the text of one of the library's own messages.
+[[noreturn]] void fail_with(j_common_ptr common, int code) {
+  common->err->msg_code = code;
+  fail(common);
+}
+
+// Image data that runs out before the last row, or a marker met while the image still needs
+// data, is damage: the library would fill the rest with grey and go on. A file whose data is
+// complete and lacks only its end marker is not. Other warnings (stray bytes before a marker
+// and the like) are tolerated.
 void on_emit_message(j_common_ptr common, int level) {
   if (level >= 0) return;
   auto* decode = static_cast<JpegDecode*>(common->client_data);
-  if (common->err->msg_code == JWRN_JPEG_EOF) {
-    if (decode->in_header) fail(common);
-    decode->past_end = true;
-  } else if (common->err->msg_code == JWRN_HIT_MARKER && decode->past_end) {
-    common->err->msg_code = JWRN_JPEG_EOF;
-    fail(common);
+  const jpeg_decompress_struct& info = decode->info;
+  switch (common->err->msg_code) {
+    case JWRN_JPEG_EOF:
+      if (decode->in_header) fail(common);
+      decode->ran_out = true;
+      // The Huffman decoder says below when it needs bits past the end; the arithmetic one
+      // reads a little ahead and fills in zeros without a word, so the row it was in tells.
+      if (info.arith_code && info.input_iMCU_row + 1 < info.total_iMCU_rows) fail(common);
+      break;
+    case JWRN_HIT_MARKER:  // a Huffman decoder needed bits where a marker stood
+    case JWRN_MUST_RESYNC:  // a marker stood where a restart marker was due
+      if (decode->ran_out) fail_with(common, JWRN_JPEG_EOF);
+      fail(common);
+    default:
+      break;
   }
 }
 
+// A scan's header has been read: the coefficients it brings to their last bit.
+void note_scan(JpegDecode& decode) {
+  const jpeg_decompress_struct& info = decode.info;
+  uint64_t bits = ~uint64_t{0};  // a sequential scan brings every coefficient whole
+  if (info.progressive_mode) {
+    bits = 0;
+    if (info.Al == 0) {
+      for (int k = info.Ss; k <= info.Se && k < DCTSIZE2; ++k) bits |= uint64_t{1} << k;
+    }
+  }
+  for (int c = 0; c < info.comps_in_scan; ++c) {
+    decode.complete_coefficients[info.cur_comp_info[c]->component_index] |= bits;
+  }
+}
+
+// Every coefficient of every component has had its last bit. The format would let a
+// progressive file stop earlier, but encoders don't: that is what a file cut between two
+// scans looks like, whether or not an end marker follows the cut.
+bool every_coefficient_complete(const JpegDecode& decode) {
+  for (int c = 0; c < decode.info.num_components; ++c) {
+    if (decode.complete_coefficients[c] != ~uint64_t{0}) return false;
+  }
+  return true;
+}
+
 void on_output_message(j_common_ptr) {}
+
+JpegDecode& decode_of(j_decompress_ptr info) { return *static_cast<JpegDecode*>(info->client_data); }
+
+// The next piece of the file into the buffer; false when reading failed. Its locals are gone
+// before the caller may jump.
+bool read_piece(JpegDecode& decode, size_t& got) {
+  got = 0;
+  if (decode.file_ended) return true;
+  if (!decode.piece) decode.piece.reset(new uint8_t[kReadPiece]);
+  Result<size_t> read = read_up_to(*decode.file, std::span<uint8_t>(decode.piece.get(), kReadPiece));
+  if (!read) {
+    decode.read_failure = read.take_error();
+    return false;
+  }
+  got = *read;
+  decode.file_ended = got < kReadPiece;
+  if (got > 0) decode.file_empty = false;
+  return true;
+}
+
+void source_init(j_decompress_ptr) {}
+
+boolean source_fill(j_decompress_ptr info) {
+  JpegDecode& decode = decode_of(info);
+  size_t got = 0;
+  if (!read_piece(decode, got)) std::longjmp(decode.jump, 1);
+  if (got > 0) {
+    decode.source.next_input_byte = decode.piece.get();
+    decode.source.bytes_in_buffer = got;
+    return TRUE;
+  }
+  // At the end, as the library's own sources do: an empty file is an error; otherwise a
+  // warning, then an end marker of our own.
+  if (decode.file_empty) ERREXIT(info, JERR_INPUT_EMPTY);
+  static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+  WARNMS(info, JWRN_JPEG_EOF);
+  decode.source.next_input_byte = kEnd;
+  decode.source.bytes_in_buffer = 2;
+  return TRUE;
+}
+
+void source_skip(j_decompress_ptr info, long count) {
+  if (count <= 0) return;
+  jpeg_source_mgr& source = decode_of(info).source;
+  while (static_cast<size_t>(count) > source.bytes_in_buffer) {
+    count -= static_cast<long>(source.bytes_in_buffer);
+    source_fill(info);
+  }
+  source.next_input_byte += count;
+  source.bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void source_term(j_decompress_ptr) {}
+
+void use_file_source(JpegDecode& decode) {
+  decode.source.init_source = source_init;
+  decode.source.fill_input_buffer = source_fill;
+  decode.source.skip_input_data = source_skip;
+  decode.source.resync_to_restart = jpeg_resync_to_restart;
+  decode.source.term_source = source_term;
+  decode.info.src = &decode.source;
+}
+
+// The library's own buffers for an image of this header: the pieces of the file, the rows it
+// works on, and for a file of several scans all its coefficients.
+uint64_t decoder_bytes(const jpeg_decompress_struct& info) {
+  uint64_t bytes = kReadPiece + (uint64_t{64} << 10) +
+                   uint64_t{64} * info.image_width * static_cast<uint64_t>(info.num_components);
+  if (jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&info))) {
+    for (int c = 0; c < info.num_components; ++c) {
+      const jpeg_component_info& component = info.comp_info[c];
+      const uint64_t across = (uint64_t{component.width_in_blocks} + component.h_samp_factor - 1) /
+                              component.h_samp_factor * component.h_samp_factor;
+      const uint64_t down = (uint64_t{component.height_in_blocks} + component.v_samp_factor - 1) /
+                            component.v_samp_factor * component.v_samp_factor;
+      bytes += across * down * sizeof(JBLOCK);
+    }
+  }
+  return bytes;
+}
+
+// Asks the gate, when there is one, whether the decode may go on; false when it may not.
+bool admitted(JpegDecode& decode, const DecodeNeed& need) {
+  if (decode.gate == nullptr || !*decode.gate) return true;
+  Status answer = (*decode.gate)(need);
+  if (answer) return true;
+  decode.refusal = answer.take_error();
+  return false;
+}
 
 // Adobe files store CMYK inverted; others store it plain.
 void cmyk_row_to_rgb(const uint8_t* cmyk, uint8_t* rgb, uint32_t width, bool inverted) {
@@ -74,17 +217,18 @@ void cmyk_row_to_rgb(const uint8_t* cmyk, uint8_t* rgb, uint32_t width, bool inv
   }
 }
 
-enum class Outcome { Decoded, Failed, TooLarge };
+enum class Outcome { Decoded, Failed, TooLarge, Refused };
 
 // Only trivially destructible locals below: the library may jump out of any call.
-Outcome run_decoder(JpegDecode& decode, const uint8_t* data, size_t size) {
+Outcome run_decoder(JpegDecode& decode) {
   jpeg_decompress_struct& info = decode.info;
   if (setjmp(decode.jump) != 0) return Outcome::Failed;
 
   jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  use_file_source(decode);
   jpeg_read_header(&info, TRUE);
   decode.in_header = false;
+  note_scan(decode);
 
   bool cmyk = false;
   if (info.num_components == 1) {
@@ -99,8 +243,27 @@ Outcome run_decoder(JpegDecode& decode, const uint8_t* data, size_t size) {
   const uint64_t needed = decoded_size(info.image_width, info.image_height, layout);
   if (needed > kDecodedSizeLimit) return Outcome::TooLarge;
   info.mem->max_memory_to_use = static_cast<long>(kDecodedSizeLimit - needed);
+  if (!admitted(decode, DecodeNeed{info.image_width, info.image_height, layout, decoder_bytes(info)})) {
+    return Outcome::Refused;
+  }
 
+  // A file of several scans is read whole before any row is made (as the library does
+  // itself), scan by scan, so that what each scan brings is known.
+  const bool several_scans = jpeg_has_multiple_scans(&info);
+  info.buffered_image = several_scans ? TRUE : FALSE;
   jpeg_start_decompress(&info);
+  if (several_scans) {
+    for (;;) {
+      const int status = jpeg_consume_input(&info);
+      if (status == JPEG_REACHED_EOI) break;
+      if (status == JPEG_REACHED_SOS) note_scan(decode);
+      if (status == JPEG_SUSPENDED) fail_with(reinterpret_cast<j_common_ptr>(&info), JWRN_JPEG_EOF);
+    }
+    if (!every_coefficient_complete(decode)) {
+      fail_with(reinterpret_cast<j_common_ptr>(&info), decode.ran_out ? JWRN_JPEG_EOF : JWRN_HIT_MARKER);
+    }
+    jpeg_start_output(&info, info.input_scan_number);
+  }
   const uint32_t width = info.output_width;
   const uint32_t height = info.output_height;
   reshape_image(*decode.image, width, height, layout);
@@ -134,10 +297,7 @@ std::string failure_text(const JpegDecode& decode) {
 
 }  // namespace
 
-Status decode_jpeg_file(int fd, DecodedImage& image) {
-  Result<std::vector<uint8_t>> file = read_regular_file(fd);
-  if (!file) return file.take_error();
-
+Status decode_jpeg_file(const Fd& file, DecodedImage& image, const DecodeGate& gate) {
   auto decode = std::make_unique<JpegDecode>();
   decode->info.err = jpeg_std_error(&decode->errors);
   decode->errors.error_exit = on_error_exit;
@@ -145,17 +305,22 @@ Status decode_jpeg_file(int fd, DecodedImage& image) {
   decode->errors.output_message = on_output_message;
   decode->info.client_data = decode.get();
   decode->image = &image;
+  decode->file = &file;
+  decode->gate = &gate;
 
-  const Outcome outcome = run_decoder(*decode, file->data(), file->size());
+  const Outcome outcome = run_decoder(*decode);
   jpeg_destroy_decompress(&decode->info);
   switch (outcome) {
     case Outcome::Decoded:
       return ok_status();
     case Outcome::TooLarge:
       return error(kMemoryLimitText);
+    case Outcome::Refused:
+      return std::move(*decode->refusal);
     case Outcome::Failed:
       break;
   }
+  if (decode->read_failure) return std::move(*decode->read_failure);
   return error(failure_text(*decode));
 }
 

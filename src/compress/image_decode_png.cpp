@@ -31,6 +31,8 @@ struct PngDecode {
   std::vector<png_bytep> rows;
   png_structp png = nullptr;
   png_infop info = nullptr;
+  const DecodeGate* gate = nullptr;
+  std::optional<Error> refusal;  // the gate's answer when it stops the decode
 };
 
 void on_error(png_structp png, png_const_charp text) {
@@ -81,7 +83,18 @@ std::optional<PixelLayout> layout_of(int color_type, int bit_depth) {
   }
 }
 
-enum class Outcome { Decoded, Failed, TooLarge };
+// Asks the gate, when there is one, whether the decode may go on; false when it may not. The
+// library's own buffers are a few rows and the inflater's window.
+bool admitted(PngDecode& decode, uint32_t width, uint32_t height, PixelLayout layout) {
+  if (decode.gate == nullptr || !*decode.gate) return true;
+  const uint64_t rows = uint64_t{4} * width * bytes_per_pixel(layout);
+  Status answer = (*decode.gate)(DecodeNeed{width, height, layout, kReadBufferSize + rows + (uint64_t{256} << 10)});
+  if (answer) return true;
+  decode.refusal = answer.take_error();
+  return false;
+}
+
+enum class Outcome { Decoded, Failed, TooLarge, Refused };
 
 // Only trivially destructible locals below: libpng may jump out of any call.
 Outcome run_decoder(PngDecode& decode) {
@@ -109,6 +122,9 @@ Outcome run_decoder(PngDecode& decode) {
   if (decoded_size(png_get_image_width(png, info), png_get_image_height(png, info), *expected) > kDecodedSizeLimit) {
     return Outcome::TooLarge;
   }
+  if (!admitted(decode, png_get_image_width(png, info), png_get_image_height(png, info), *expected)) {
+    return Outcome::Refused;
+  }
 
   png_set_expand(png);
   if (png_get_bit_depth(png, info) == 16 && std::endian::native == std::endian::little) png_set_swap(png);
@@ -134,10 +150,11 @@ Outcome run_decoder(PngDecode& decode) {
 
 }  // namespace
 
-Status decode_png_file(int fd, DecodedImage& image) {
+Status decode_png_file(int fd, DecodedImage& image, const DecodeGate& gate) {
   auto decode = std::make_unique<PngDecode>();
   decode->fd = fd;
   decode->image = &image;
+  decode->gate = &gate;
   decode->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, decode.get(), on_error, on_warning);
   if (decode->png == nullptr) return error(kMemoryLimitText);
   decode->info = png_create_info_struct(decode->png);
@@ -150,6 +167,8 @@ Status decode_png_file(int fd, DecodedImage& image) {
       return ok_status();
     case Outcome::TooLarge:
       return error(kMemoryLimitText);
+    case Outcome::Refused:
+      return std::move(*decode->refusal);
     case Outcome::Failed:
       break;
   }

@@ -3,6 +3,7 @@
 // they use image_pipeline.h.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,9 +54,21 @@ void resize_into(const DecodedImage& image, Extent size, DecodedImage& out, std:
 // apply_orientation into `out` (reshaped) instead of a new image.
 void orient_into(const DecodedImage& image, uint32_t orientation, DecodedImage& out);
 
-// open_image into a caller's image, whose buffers are reused. On failure the image holds
-// nothing useful.
-Status open_image_into(const std::string& path, DecodedImage& image);
+// What decoding an image will hold, known from its header before any pixel is decoded.
+struct DecodeNeed {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  PixelLayout layout = PixelLayout::Rgb8;  // of the decoded image
+  uint64_t decoder_bytes = 0;             // the decoder's own buffers besides the image, freed when it ends
+};
+
+// Asked once the header is read, before the image's memory is taken; an error ends the decode
+// with its text. It must not throw.
+using DecodeGate = std::function<Status(const DecodeNeed&)>;
+
+// open_image into a caller's image, whose buffers are reused, with a gate before the pixels
+// (none: every image within the size limit goes on). On failure the image holds nothing useful.
+Status open_image_into(const std::string& path, DecodedImage& image, const DecodeGate& gate = {});
 
 // One lossy WebP file's bytes, with the configuration save_webp uses; `rgb` is scratch for
 // layouts that are not packed RGB. Error: the encoder's error name.
@@ -69,7 +82,7 @@ std::optional<std::string> path_extension(std::string_view path);
 std::string unrecognized_extension_text(std::string_view extension);
 
 // Decoders into a caller's image; the file is already known to open. Error texts are final.
-Status decode_jpeg_file(int fd, DecodedImage& image);
-Status decode_png_file(int fd, DecodedImage& image);
+Status decode_jpeg_file(const Fd& file, DecodedImage& image, const DecodeGate& gate);
+Status decode_png_file(int fd, DecodedImage& image, const DecodeGate& gate);
 
 }  // namespace velmora::imaging

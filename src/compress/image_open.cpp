@@ -111,7 +111,7 @@ std::string unrecognized_extension_text(std::string_view extension) {
   return "The file extension `." + quoted(extension) + "` was not recognized as an image format";
 }
 
-Status open_image_into(const std::string& path, DecodedImage& image) {
+Status open_image_into(const std::string& path, DecodedImage& image, const DecodeGate& gate) {
   const std::optional<std::string> extension = imaging::path_extension(path);
   // Never blocks in open: a FIFO or device given as a photo is refused by the reader.
   const Result<Fd> file = open_path(path, OpenMode::read);
@@ -122,9 +122,9 @@ Status open_image_into(const std::string& path, DecodedImage& image) {
   if (format == nullptr) return error(imaging::unrecognized_extension_text(*extension));
   switch (format->decoder) {
     case imaging::Decoder::Jpeg:
-      return imaging::decode_jpeg_file(file->get(), image);
+      return imaging::decode_jpeg_file(*file, image, gate);
     case imaging::Decoder::Png:
-      return imaging::decode_png_file(file->get(), image);
+      return imaging::decode_png_file(file->get(), image, gate);
     case imaging::Decoder::None:
       break;
   }

@@ -40,10 +40,11 @@ MadePhoto photo_of_sizes(MadeSize thumb, MadeSize view) {
   return made;
 }
 
-std::optional<MadePhoto> decode_for_making(const std::string& path, PhotoWorkspace& ws, uint32_t& orientation) {
+std::optional<MadePhoto> decode_for_making(const std::string& path, PhotoWorkspace& ws, uint32_t& orientation,
+                                           const AdmitPhoto& admit) {
   MadePhoto failed;
   try {
-    Result<uint32_t> read = load_stored_photo(path, ws);
+    Result<uint32_t> read = load_stored_photo(path, ws, admit);
     if (read) {
       orientation = *read;
       return std::nullopt;
@@ -54,17 +55,6 @@ std::optional<MadePhoto> decode_for_making(const std::string& path, PhotoWorkspa
     failed.thrown = std::current_exception();
   }
   return failed;
-}
-
-MadePhoto make_photo(const CompressParams& params, const ImageItem& item, PhotoWorkspace& ws) {
-  uint32_t orientation = 1;
-  if (std::optional<MadePhoto> failed = decode_for_making(item.path, ws, orientation)) return std::move(*failed);
-  MadeSize thumb = make_size(ws.stored, orientation, params.thumb_width, params.thumb_quality, ws);
-  MadeSize view;
-  if (!thumb.thrown && !thumb.failed) {
-    view = make_size(ws.stored, orientation, params.view_width, params.view_quality, ws);
-  }
-  return photo_of_sizes(std::move(thumb), std::move(view));
 }
 
 Result<ImageSize> write_made_photo(const MadePhoto& made, const Fd& temp, std::string_view thumb_name,

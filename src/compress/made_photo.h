@@ -44,12 +44,9 @@ MadeSize make_size(const DecodedImage& stored, uint32_t orientation, uint32_t wi
 MadePhoto photo_of_sizes(MadeSize thumb, MadeSize view);
 
 // Decodes the photo into the workspace's stored image and gives its orientation; a failure
-// (or exception) comes back as the photo's result instead.
-std::optional<MadePhoto> decode_for_making(const std::string& path, PhotoWorkspace& ws, uint32_t& orientation);
-
-// Decodes the photo once and encodes both sizes from it. Touches no file but the photo.
-// Exceptions are caught into the result.
-MadePhoto make_photo(const CompressParams& params, const ImageItem& item, PhotoWorkspace& ws);
+// (or exception) comes back as the photo's result instead. `admit` is asked before the pixels.
+std::optional<MadePhoto> decode_for_making(const std::string& path, PhotoWorkspace& ws, uint32_t& orientation,
+                                           const AdmitPhoto& admit);
 
 // Writes what was made below the temp folder: the thumbnail's folder, the thumbnail, the
 // view's folder, the view (folders entered without following a link, each file renamed into

@@ -1,9 +1,5 @@
 #include "compress/photo_workspace.h"
 
-#include <malloc.h>
-
-#include <mutex>
-
 #include "compress/image_internal.h"
 #include "platform/utf8.h"
 
@@ -23,17 +19,58 @@ void drop_if_large(DecodedImage& image) {
   drop_if_large(image.samples16);
 }
 
-bool same_size(const DecodedImage& image, imaging::Extent size) {
-  return image.width == size.width && image.height == size.height;
+// libwebp's own memory while it encodes a picture, per pixel of the picture (16 to 21 bytes
+// were measured on photo-like pictures at the job's qualities), and besides.
+constexpr uint64_t kEncoderBytesPerPixel = 24;
+constexpr uint64_t kEncoderBytes = uint64_t{1} << 20;
+
+// How fit_upright makes a size of a stored image: the size resized to, still as stored, and
+// whether it resizes and turns.
+struct FitPlan {
+  imaging::Extent target;
+  bool resizes = false;
+  bool turns = false;
+};
+
+FitPlan plan_fit(uint32_t width, uint32_t height, uint32_t orientation, FitRule rule) {
+  const bool turns = orientation >= 2 && orientation <= 8;
+  const bool swaps = orientation >= 5 && orientation <= 8;
+  const uint32_t upright_w = swaps ? height : width;
+  const uint32_t upright_h = swaps ? width : height;
+  const imaging::Extent box = rule.kind == FitRule::Kind::width
+                                  ? imaging::width_bound(std::min(upright_w, rule.limit))
+                                  : imaging::square_bound(upright_w, upright_h, rule.limit);
+  const imaging::Extent upright = imaging::fit_extent(upright_w, upright_h, box.width, box.height);
+  const imaging::Extent target = swaps ? imaging::Extent{upright.height, upright.width} : upright;
+  return FitPlan{target, target.width != width || target.height != height, turns};
 }
 
 }  // namespace
 
-Result<uint32_t> load_stored_photo(const std::string& path, PhotoWorkspace& ws) {
+Result<uint32_t> load_stored_photo(const std::string& path, PhotoWorkspace& ws, const AdmitPhoto& admit) {
   const uint32_t orientation = read_orientation(path);
-  Status opened = imaging::open_image_into(path, ws.stored);
+  imaging::DecodeGate gate;
+  if (admit) gate = [&](const imaging::DecodeNeed& need) { return admit(need, orientation); };
+  Status opened = imaging::open_image_into(path, ws.stored, gate);
   if (!opened) return error(to_valid_utf8(path) + ": " + opened.error());
   return orientation;
+}
+
+uint64_t size_making_bytes(const imaging::DecodeNeed& stored, uint32_t orientation, FitRule rule) {
+  const FitPlan plan = plan_fit(stored.width, stored.height, orientation, rule);
+  const uint64_t pixels = uint64_t{plan.target.width} * plan.target.height;
+  const uint64_t channels = channel_count(stored.layout);
+  const uint64_t pixel_bytes = bytes_per_pixel(stored.layout);
+  uint64_t bytes = pixels * kEncoderBytesPerPixel + kEncoderBytes;
+  if (plan.resizes) {
+    bytes += pixels * pixel_bytes;  // the resized image
+    // One float row of the intermediate and one of sums, and the filter taps of both passes.
+    bytes += (uint64_t{stored.width} * channels + 3 + uint64_t{plan.target.width} * channels) * sizeof(float);
+    bytes += uint64_t{32} * (uint64_t{stored.width} + stored.height + plan.target.width + plan.target.height);
+  }
+  if (plan.turns) bytes += pixels * pixel_bytes;
+  if (stored.layout != PixelLayout::Rgb8) bytes += pixels * 3;  // the encoder's RGB copy
+  return bytes;
 }
 
 const DecodedImage& fit_upright(PhotoWorkspace& ws, uint32_t orientation, FitRule rule) {
@@ -42,22 +79,13 @@ const DecodedImage& fit_upright(PhotoWorkspace& ws, uint32_t orientation, FitRul
 
 const DecodedImage& fit_upright(const DecodedImage& stored, uint32_t orientation, FitRule rule,
                                 PhotoWorkspace& ws) {
-  const bool turns = orientation >= 2 && orientation <= 8;
-  const bool swaps = orientation >= 5 && orientation <= 8;
-  const uint32_t upright_w = swaps ? stored.height : stored.width;
-  const uint32_t upright_h = swaps ? stored.width : stored.height;
-  const imaging::Extent box = rule.kind == FitRule::Kind::width
-                                  ? imaging::width_bound(std::min(upright_w, rule.limit))
-                                  : imaging::square_bound(upright_w, upright_h, rule.limit);
-  const imaging::Extent upright = imaging::fit_extent(upright_w, upright_h, box.width, box.height);
-  const imaging::Extent target = swaps ? imaging::Extent{upright.height, upright.width} : upright;
-
+  const FitPlan plan = plan_fit(stored.width, stored.height, orientation, rule);
   const DecodedImage* sized = &stored;
-  if (!same_size(stored, target)) {
-    imaging::resize_into(stored, target, ws.sized, ws.row);
+  if (plan.resizes) {
+    imaging::resize_into(stored, plan.target, ws.sized, ws.row);
     sized = &ws.sized;
   }
-  if (!turns) return *sized;
+  if (!plan.turns) return *sized;
   imaging::orient_into(*sized, orientation, ws.upright);
   return ws.upright;
 }
@@ -72,16 +100,6 @@ void trim_workspace(PhotoWorkspace& ws) {
   drop_if_large(ws.upright);
   drop_if_large(ws.rgb);
   drop_if_large(ws.row);
-}
-
-void keep_freed_memory() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // Blocks up to glibc's largest threshold come from the heap and are reused; only
-    // larger ones (a full-size photo, which the workspace keeps anyway) are mapped alone.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  });
 }
 
 }  // namespace velmora

@@ -2,9 +2,11 @@
 // The buffers one worker makes a photo's outputs in, reused from photo to photo within a
 // job, and the steps that use them: load as stored, fit and turn upright, encode.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "compress/image_internal.h"
 #include "compress/image_pipeline.h"
 #include "host/result.h"
 
@@ -25,9 +27,17 @@ struct FitRule {
   uint32_t limit = 0;
 };
 
+// Asked once a photo's header is read, before its pixels are decoded, with what decoding it
+// holds and the photo's orientation; an error ends the load with its text. It must not throw.
+using AdmitPhoto = std::function<Status(const imaging::DecodeNeed& need, uint32_t orientation)>;
+
 // read_orientation, then the photo decoded into ws.stored; gives the orientation. Error:
 // load_upright_image's text.
-Result<uint32_t> load_stored_photo(const std::string& path, PhotoWorkspace& ws);
+Result<uint32_t> load_stored_photo(const std::string& path, PhotoWorkspace& ws, const AdmitPhoto& admit = {});
+
+// Bytes that fit_upright and encode_photo_webp hold at most in a workspace (and libwebp for
+// itself) to make one size of a stored image of this header.
+uint64_t size_making_bytes(const imaging::DecodeNeed& stored, uint32_t orientation, FitRule rule);
 
 // What load_upright_image + fit_to_width / fit_into_square give, made from ws.stored:
 // resized while still stored, then turned, so only the small image is turned. The result
@@ -44,9 +54,5 @@ Result<std::vector<uint8_t>> encode_photo_webp(const DecodedImage& image, float 
 // Drops buffers that grew past what a normal photo needs, so one huge photo does not hold
 // its memory for the rest of the job.
 void trim_workspace(PhotoWorkspace& ws);
-
-// Memory freed between photos stays in the process instead of going back to the system
-// and being faulted in again for the next photo. Process-wide; set once.
-void keep_freed_memory();
 
 }  // namespace velmora

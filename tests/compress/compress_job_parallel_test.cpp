@@ -10,6 +10,7 @@
 
 #include "command_calls.h"
 #include "compress/compress_job.h"
+#include "compress/memory_budget.h"
 #include "compress/photo_makers.h"
 #include "fixtures.h"
 
@@ -33,6 +34,14 @@ JobRun run(const std::string& folder, uint32_t in_flight) {
   fixtures::RecordingSink sink;
   JobRun outcome;
   outcome.result = run_compress_job(params_for(folder), sink, in_flight);
+  for (const auto& e : sink.events()) outcome.events.push_back(e.event + " " + e.payload_text);
+  return outcome;
+}
+
+JobRun run(const std::string& folder, uint32_t in_flight, MemoryBudget& budget) {
+  fixtures::RecordingSink sink;
+  JobRun outcome;
+  outcome.result = run_compress_job(params_for(folder), sink, in_flight, budget);
   for (const auto& e : sink.events()) outcome.events.push_back(e.event + " " + e.payload_text);
   return outcome;
 }
@@ -131,6 +140,98 @@ TEST(CompressJobInParallel, KeptPhotosStayAsTheyAreAmongNewOnes) {
     const bool remade = name == "Reception/p0_thumb.webp" || name == "Ceremony/p3_view.webp" || name == "grey_view.webp";
     EXPECT_EQ(fixtures::file_identity(temp + name) == identity, !remade) << name;
   }
+}
+
+// The answer as text: the result's JSON or the error, with the originals folder's path left out.
+std::string answer_of(const JobRun& run, const std::string& folder) {
+  if (run.result) return compress_result_json(*run.result).dump();
+  std::string text = run.result.error();
+  if (text.rfind(folder, 0) == 0) text.replace(0, folder.size(), "<folder>");
+  return "error: " + text;
+}
+
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+
+// Whatever the budget, from one photo at a time up, the job gives the same files, events and
+// answer (a failing photo's too, with nothing on disk from the photos after it), and what its
+// photos reserve never exceeds the budget.
+TEST(CompressJobBudget, SameResultsForEveryBudgetAndNeverMoreReserved) {
+  const auto mixed_and_broken = [](const std::string& root) {
+    make_mixed_photos(root);
+    fixtures::write_file(root + "/Ceremony/p2b.jpg", std::string("\xff\xd8\xff\xe0 no JPEG data") + std::string(200, '\x55'));
+  };
+  // What the largest photo asks for: a budget of that much makes one photo at a time.
+  uint64_t one_photo = 0;
+  {
+    TempFolder probe;
+    make_mixed_photos(probe.path());
+    MemoryBudget ample(uint64_t{1} << 30);
+    ASSERT_TRUE(run(probe.path(), kInFlight, ample).result);
+    one_photo = ample.largest_need();
+    // The largest photo is 419 x 263: its need covers at least its decoded samples.
+    EXPECT_GE(one_photo, uint64_t{419} * 263 * 3);
+    EXPECT_LE(ample.peak(), ample.limit());
+  }
+  for (const bool broken : {false, true}) {
+    const auto make = [&](const std::string& root) { broken ? mixed_and_broken(root) : make_mixed_photos(root); };
+    TempFolder reference;
+    make(reference.path());
+    const JobRun expected = run(reference.path(), 1);
+    ASSERT_EQ(static_cast<bool>(expected.result), !broken);
+    for (const uint64_t limit : {one_photo, one_photo + one_photo / 2, 2 * one_photo, 3 * one_photo, 64 * kMiB}) {
+      for (const uint32_t in_flight : {1u, kInFlight, 8u}) {
+        TempFolder tmp;
+        make(tmp.path());
+        MemoryBudget budget(limit);
+        const JobRun again = run(tmp.path(), in_flight, budget);
+        const std::string context = std::string(broken ? "with a broken photo, " : "") + "budget " +
+                                    std::to_string(limit) + ", " + std::to_string(in_flight) + " makers";
+        EXPECT_EQ(answer_of(again, tmp.path()), answer_of(expected, reference.path())) << context;
+        EXPECT_EQ(again.events, expected.events) << context;
+        EXPECT_EQ(temp_contents(tmp.path()), temp_contents(reference.path())) << context;
+        EXPECT_LE(budget.peak(), limit) << context;
+        // Photos after a failing one may or may not have been started when the job stopped.
+        if (!broken) EXPECT_EQ(budget.largest_need(), one_photo) << context;
+      }
+    }
+  }
+}
+
+// A photo that could not fit even alone fails with its own path and text, at its turn: the
+// photos before it are made, none after it, and the job does not wait for memory that never comes.
+TEST(CompressJobBudget, APhotoLargerThanTheWholeBudgetFailsAtItsTurn) {
+  TempFolder small_only, large_only;
+  for (const std::string& name : {"A/p1.jpg", "A/p3.jpg"}) fixtures::write_jpeg(small_only / name, 64, 48);
+  fixtures::write_photo_like_jpeg(large_only / "A/p2.jpg", 1800, 1200, {}, 5);
+  MemoryBudget measure_small(uint64_t{1} << 30), measure_large(uint64_t{1} << 30);
+  ASSERT_TRUE(run(small_only.path(), 1, measure_small).result);
+  ASSERT_TRUE(run(large_only.path(), 1, measure_large).result);
+  ASSERT_LT(measure_small.largest_need(), measure_large.largest_need());
+  const uint64_t limit = (measure_small.largest_need() + measure_large.largest_need()) / 2;
+
+  for (const uint32_t in_flight : {1u, kInFlight}) {
+    TempFolder tmp;
+    for (const std::string& name : {"A/p1.jpg", "A/p3.jpg"}) fixtures::write_jpeg(tmp / name, 64, 48);
+    fixtures::write_photo_like_jpeg(tmp / "A/p2.jpg", 1800, 1200, {}, 5);
+    MemoryBudget budget(limit);
+    const JobRun failed = run(tmp.path(), in_flight, budget);
+    ASSERT_FALSE(failed.result) << in_flight;
+    EXPECT_EQ(failed.result.error(), tmp / "A/p2.jpg" + ": Memory limit exceeded") << in_flight;
+    EXPECT_EQ(failed.events.size(), 1u) << in_flight;
+    std::vector<std::string> left;
+    for (const auto& [name, bytes] : temp_contents(tmp.path())) left.push_back(name);
+    EXPECT_THAT(left, ::testing::ElementsAre("A/p1_thumb.webp", "A/p1_view.webp")) << in_flight;
+    EXPECT_LE(budget.peak(), limit);
+  }
+}
+
+TEST(JobMemoryBudget, OneAndAHalfGibibytesOrAQuarterOfTheMemory) {
+  constexpr uint64_t GiB = uint64_t{1} << 30;
+  EXPECT_EQ(job_memory_budget(24 * GiB), 3 * GiB / 2);
+  EXPECT_EQ(job_memory_budget(6 * GiB), 3 * GiB / 2);
+  EXPECT_EQ(job_memory_budget(4 * GiB), GiB);
+  EXPECT_EQ(job_memory_budget(2 * GiB), GiB / 2);
+  EXPECT_EQ(job_memory_budget(0), 3 * GiB / 2);  // the system does not say
 }
 
 TEST(PhotosInFlight, OnePerProcessorWithinAQuarterOfTheMemory) {

@@ -26,8 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Starts the test tool on compress_event, waits for `events` progress lines and `delay` more,
-// then kills it. With a file size limit the system itself kills it in the middle of writing
-// the first file that grows past the limit.
+// then kills it. With a file size limit the first file that grows past the limit stops part-way
+// through its write, which fails, and the job ends there by itself.
 void run_and_kill(const std::string& folder, int events, std::chrono::microseconds delay, rlim_t file_size_limit = RLIM_INFINITY) {
   const std::string tool = std::getenv("VELMORA_INVOKE");
   const std::string args = Json{{"folder", folder}, {"thumbW", 120}, {"thumbQ", 74}, {"viewW", 700}, {"viewQ", 83}}.dump();
@@ -81,7 +81,7 @@ TEST(CutOffRun, EveryOutputPresentIsACompleteWebp) {
     int events;
     int delay_us;
     rlim_t file_size_limit = RLIM_INFINITY;
-  } cuts[] = {{kPhotos + 1, 0, 150},   // killed by the system inside the first thumbnail's write (about 300 bytes)
+  } cuts[] = {{kPhotos + 1, 0, 150},   // stopped inside the first thumbnail's write (about 300 bytes)
               {kPhotos + 1, 0, 2000},  // inside the first view's write (about 4 KB)
               {0, 0},        {0, 20000}, {1, 0}, {1, 7000}, {2, 15000}, {3, 30000}, {4, 2000}, {5, 45000}};
   for (const auto& cut : cuts) {

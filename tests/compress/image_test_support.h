@@ -82,9 +82,17 @@ inline DecodedImage pattern_image(uint32_t w, uint32_t h, PixelLayout layout) {
   return image;
 }
 
+// How a test JPEG is coded.
+struct JpegCoding {
+  bool progressive = false;
+  bool arithmetic = false;
+  bool scan_per_component = false;  // sequential, one scan for each colour component
+  unsigned restart_rows = 0;        // a restart marker after this many rows of blocks
+};
+
 // JPEG bytes of 8-bit samples (1 or 3 components), no markers but the library's own.
-inline Bytes encode_jpeg(uint32_t w, uint32_t h, int components, const Bytes& samples, int quality = 95,
-                         bool progressive = false) {
+inline Bytes encode_jpeg(uint32_t w, uint32_t h, int components, const Bytes& samples, int quality,
+                         const JpegCoding& coding) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -102,7 +110,15 @@ inline Bytes encode_jpeg(uint32_t w, uint32_t h, int components, const Bytes& sa
     // 4:4:4 so hard edges survive exactly enough to compare turned pixels.
     for (int c = 0; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
   }
-  if (progressive) jpeg_simple_progression(&info);
+  if (coding.progressive) jpeg_simple_progression(&info);
+  info.arith_code = coding.arithmetic ? TRUE : FALSE;
+  info.restart_in_rows = static_cast<int>(coding.restart_rows);
+  jpeg_scan_info scans[MAX_COMPS_IN_SCAN];
+  if (coding.scan_per_component) {
+    for (int c = 0; c < components; ++c) scans[c] = jpeg_scan_info{1, {c, 0, 0, 0}, 0, 63, 0, 0};
+    info.scan_info = scans;
+    info.num_scans = components;
+  }
   jpeg_start_compress(&info, TRUE);
   const size_t stride = size_t{w} * components;
   while (info.next_scanline < h) {
@@ -114,6 +130,11 @@ inline Bytes encode_jpeg(uint32_t w, uint32_t h, int components, const Bytes& sa
   Bytes bytes(out, out + out_size);
   std::free(out);
   return bytes;
+}
+
+inline Bytes encode_jpeg(uint32_t w, uint32_t h, int components, const Bytes& samples, int quality = 95,
+                         bool progressive = false) {
+  return encode_jpeg(w, h, components, samples, quality, JpegCoding{.progressive = progressive});
 }
 
 inline Bytes pattern_samples(uint32_t w, uint32_t h, int components) {

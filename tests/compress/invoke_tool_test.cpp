@@ -28,9 +28,11 @@ std::string shell_quoted(const std::string& text) {
   return out + "'";
 }
 
-ToolRun run_tool(const TempFolder& scratch, const std::string& command, const Json& args) {
+// `before` runs in the same shell first (a limit to set, for example).
+ToolRun run_tool(const TempFolder& scratch, const std::string& command, const Json& args,
+                 const std::string& before = "") {
   const std::string err_path = scratch / "stderr.txt";
-  const std::string line = shell_quoted(std::getenv("VELMORA_INVOKE")) + " " + command + " " +
+  const std::string line = before + shell_quoted(std::getenv("VELMORA_INVOKE")) + " " + command + " " +
                            shell_quoted(args.dump()) + " 2>" + shell_quoted(err_path);
   ToolRun run;
   FILE* pipe = ::popen(line.c_str(), "r");
@@ -84,6 +86,21 @@ TEST_F(CompressThroughTool, ArgumentErrorExitsOneAndStartsNoJob) {
             "invalid args `thumbW` for command `compress_event`: invalid type: floating point `400.5`, expected u32\n");
   EXPECT_TRUE(run.err_lines.empty());
   EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// Under a file-size limit (ulimit -f, in blocks of 512 bytes) the write past it fails: the job
+// answers the system's text and the tool ends by itself, with the answer's exit code.
+TEST_F(CompressThroughTool, AWritePastTheFileSizeLimitIsTheJobsError) {
+  TempFolder tmp;
+  TempFolder scratch;
+  fixtures::write_photo_like_jpeg(tmp / "A/p.jpg", 1600, 1200, {}, 3);
+  const Json args = {{"folder", tmp.path()}, {"thumbW", 400}, {"thumbQ", 74}, {"viewW", 1400}, {"viewQ", 83}};
+  const ToolRun run = run_tool(scratch, "compress_event", args, "ulimit -f 1; ");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "File too large (os error 27)\n");
+  EXPECT_TRUE(run.err_lines.empty());
+  // Only what could be written whole is at an output name: nothing of the photo.
+  EXPECT_FALSE(std::filesystem::exists(tmp / "__brindle_temp/A/p_thumb.webp"));
 }
 
 }  // namespace

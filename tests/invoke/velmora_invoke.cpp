@@ -12,6 +12,7 @@
 #include "host/dispatcher.h"
 #include "host/json.h"
 #include "host/json_body.h"
+#include "platform/process_start.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ std::string read_standard_input() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  velmora::prepare_process();  // as the program starts
   if (argc < 2 || argc > 3) {
     std::cerr << "usage: velmora-invoke COMMAND ['JSON-ARGS' | -]" << std::endl;
     return 2;
