@@ -31,8 +31,8 @@ export default [
     languageOptions: { sourceType: 'script' },
   },
   {
-    // Tests, their helpers and the build configuration also run under Node.js.
-    files: ['**/*.test.{js,jsx}', 'test/**', 'services/test-support/**', 'vite.config.js', 'eslint.config.js'],
+    // Tests, their helpers, the benchmarks and the build configuration also run under Node.js.
+    files: ['**/*.test.{js,jsx}', 'test/**', 'services/test-support/**', 'bench/**', 'vite.config.js', 'eslint.config.js'],
     languageOptions: { globals: { ...globals.node, ...globals.vitest } },
   },
 ];

@@ -71,9 +71,15 @@ export async function startDevService({ tls: useTls = false } = {}) {
     child.once('exit', (code) => reject(new Error(`devservice ended (${code}): ${errors}`)));
   });
 
+  // One connection per request, closed after its answer. A kept-alive connection would be
+  // taken again by the next request while the service may already be closing it: the service
+  // counts a connection's idle time from its answer, the pool from when this thread next runs,
+  // and a test's thread can be held up for seconds (fetch does not send the request again).
+  const request = (method, requestPath, { headers = {}, body } = {}) =>
+    fetch(`${url}${requestPath}`, { method, headers: { ...headers, Connection: 'close' }, body });
+
   async function hook(method, hookPath, body) {
-    const response = await fetch(`${url}/__test${hookPath}`, {
-      method,
+    const response = await request(method, `/__test${hookPath}`, {
       headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
@@ -83,8 +89,7 @@ export async function startDevService({ tls: useTls = false } = {}) {
   }
 
   async function signIn() {
-    const response = await fetch(`${url}/api/auth/login`, {
-      method: 'POST',
+    const response = await request('POST', '/api/auth/login', {
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify(testAccount),
     });
@@ -92,8 +97,7 @@ export async function startDevService({ tls: useTls = false } = {}) {
   }
 
   async function createEvent(token, eventSlug) {
-    const response = await fetch(`${url}/api/events`, {
-      method: 'POST',
+    const response = await request('POST', '/api/events', {
       headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
       body: JSON.stringify({ title: eventSlug, eventSlug, mode: 'selection' }),
     });
