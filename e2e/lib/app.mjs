@@ -11,6 +11,21 @@ import { writeDialogAnswers } from './dialogs.mjs';
 
 const driverBinary = process.env.VELMORA_WEBDRIVER || 'WebKitWebDriver';
 
+// Once the program has ended, the web view's helper processes still write what the page
+// stored (its network process commits web storage when it sees the program go) and then end
+// by themselves; resolves when none is left, or after the time.
+async function helpersEnded(child, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    try {
+      process.kill(-child.pid, 0);
+    } catch {
+      return;
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 // The web view's helper processes outlive the program for a moment; end them with it.
 function endProcessGroup(child) {
   try {
@@ -170,10 +185,12 @@ export async function startApp({ name = 'app', dataRoot, dialogAnswers = {}, env
       return exit;
     },
 
-    // Ends everything that is left; safe to call after closeWindow. Removes the folders unless kept.
+    // Ends everything that is left; safe to call after closeWindow. Removes the folders unless
+    // kept; kept folders are left as a quit leaves them, after the helper processes' last writes.
     async stop({ keepData = false } = {}) {
       if (!closed) await driver.quit().catch(() => {});
       await stopProcess(app);
+      if (keepData) await helpersEnded(app);
       endProcessGroup(app);
       await stopProcess(driverProcess);
       // The web view's helper processes may still write their caches for a moment after the program ends.

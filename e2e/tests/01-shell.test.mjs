@@ -285,20 +285,48 @@ describe('the shell', () => {
   });
 });
 
-test('web storage survives a restart', async () => {
-  const first = await startApp({ name: '01-shell-restart-first' });
-  let second;
-  try {
-    const written = await first.driver.executeScript(
-      'const v = "kept-" + Math.random(); localStorage.setItem("velmora.e2e.probe", v); return v;',
-    );
-    assert.deepEqual(await first.closeWindow(), { code: 0, signal: null });
-    await first.stop({ keepData: true });
+// The web view's network process of a program, found in the program's process group.
+function networkProcessOf(app) {
+  const rows = execFileSync('ps', ['-e', '-o', 'pid=,pgid=,comm='], { encoding: 'utf8' })
+    .split('\n')
+    .map((line) => line.trim().split(/\s+/));
+  const row = rows.find(([, pgid, comm]) => Number(pgid) === app.process.pid && comm?.startsWith('WebKitNetwork'));
+  assert.ok(row, `a network process in the program's group: ${JSON.stringify(rows.filter(([, g]) => Number(g) === app.process.pid))}`);
+  return Number(row[0]);
+}
 
-    second = await startApp({ name: '01-shell-restart-second', dataRoot: first.dataRoot });
-    assert.equal(await second.driver.executeScript('return localStorage.getItem("velmora.e2e.probe")'), written);
-  } finally {
-    await first.stop({ keepData: Boolean(second) });
-    await second?.stop();
+// A value stored just before the window closes is found by the next start, also when the
+// network process, which writes it, gets no time to run until after the program has ended
+// (as on a loaded machine).
+describe('web storage survives a restart', () => {
+  for (const [name, holdMs] of [['right after the close', 0], ['with the network process held back at the close', 1500]]) {
+    test(name, async () => {
+      const first = await startApp({ name: `01-shell-restart-first-${holdMs}` });
+      let second;
+      try {
+        const written = await first.driver.executeScript(
+          'const v = "kept-" + Math.random(); localStorage.setItem("velmora.e2e.probe", v); return v;',
+        );
+        if (holdMs > 0) {
+          const network = networkProcessOf(first);
+          process.kill(network, 'SIGSTOP');
+          setTimeout(() => {
+            try {
+              process.kill(network, 'SIGCONT');
+            } catch {
+              // already ended
+            }
+          }, holdMs);
+        }
+        assert.deepEqual(await first.closeWindow(), { code: 0, signal: null });
+        await first.stop({ keepData: true });
+
+        second = await startApp({ name: `01-shell-restart-second-${holdMs}`, dataRoot: first.dataRoot });
+        assert.equal(await second.driver.executeScript('return localStorage.getItem("velmora.e2e.probe")'), written);
+      } finally {
+        await first.stop({ keepData: Boolean(second) });
+        await second?.stop();
+      }
+    });
   }
 });

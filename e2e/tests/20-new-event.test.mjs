@@ -188,9 +188,16 @@ describe('New Event', { skip: !devServiceAvailable() && 'no local service in thi
       return now.progress?.heading === 'Uploading to server…' && m && Number(m[1]) >= 8;
     });
     await serviceCall(service, 'POST', '/__test/fail', { body: { kind: 'tus-patch', status: 0, count: 1000 } });
-    const pendingDeadline = Date.now() + 30000;
-    while (!(await serviceCall(service, 'GET', '/__test/tus-uploads')).uploads.some((u) => u.metadata?.event === slug)) {
-      assert.ok(Date.now() < pendingDeadline, 'no upload was cut off');
+    // An upload open at this moment may have its PATCH already under way: that one still
+    // finishes and is filed. The cut is there once a PATCH of an open upload was dropped.
+    const cutDeadline = Date.now() + 30000;
+    for (;;) {
+      const open = (await serviceCall(service, 'GET', '/__test/tus-uploads')).uploads
+        .filter((u) => u.metadata?.event === slug)
+        .map((u) => `/api/tus/${u.id}`);
+      const { requests } = await serviceCall(service, 'GET', '/__test/requests');
+      if (requests.some((r) => r.method === 'PATCH' && r.status === 0 && open.includes(r.path))) break;
+      assert.ok(Date.now() < cutDeadline, 'no upload was cut off');
       await new Promise((r) => setTimeout(r, 50));
     }
     await service.stop();

@@ -119,15 +119,18 @@ export function createService(settings) {
       sendError(res, 400, 'The request URL is not valid.');
       return;
     }
-    res.on('finish', () => {
+    // Logged when the exchange is over, also when it ended without a whole answer (a dropped
+    // connection): status 0, so a test can tell that a drop has happened.
+    res.on('close', () => {
+      const status = res.writableFinished ? res.statusCode : 0;
       controls.record({
         method: req.method,
         path: url.pathname,
-        status: res.statusCode,
+        status,
         uploadOffset: req.headers['upload-offset'] ?? null,
         uploadLength: req.headers['upload-length'] ?? null,
       });
-      if (settings.log) console.error(`${req.method} ${url.pathname} ${res.statusCode}`);
+      if (settings.log) console.error(`${req.method} ${url.pathname} ${status}`);
     });
 
     try {

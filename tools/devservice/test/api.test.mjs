@@ -327,4 +327,28 @@ describe('test hooks', () => {
       await service.stop();
     }
   });
+
+  test('the request log names a request whose connection was dropped, with status 0', async () => {
+    const service = await startService();
+    try {
+      const token = await service.signIn();
+      assert.equal((await service.createEvent(token, 'dropped-patch')).status, 201);
+      await service.request('DELETE', '/__test/requests');
+      await service.request('POST', '/__test/fail', { json: { kind: 'tus-patch', status: 0 } });
+      const metadata = { event: 'dropped-patch', relpath: 'A/IMG_1_view.webp', filetype: 'image/webp' };
+      await assert.rejects(service.tusUpload(token, metadata, Buffer.from('webp bytes')));
+
+      const [pending] = (await service.request('GET', '/__test/tus-uploads')).data.uploads;
+      const { requests } = (await service.request('GET', '/__test/requests')).data;
+      assert.deepEqual(
+        requests.filter((r) => r.path.startsWith('/api/tus')).map((r) => [r.method, r.path, r.status, r.uploadOffset]),
+        [
+          ['POST', '/api/tus', 201, null],
+          ['PATCH', `/api/tus/${pending.id}`, 0, '0'],
+        ],
+      );
+    } finally {
+      await service.stop();
+    }
+  });
 });
