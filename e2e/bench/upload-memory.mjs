@@ -16,6 +16,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { startApp, startDevService } from '../lib/index.mjs';
+import { memoryOf, programProcesses } from './processMemory.mjs';
 import { makeOriginals, screenHelpers } from '../tests/events-fixtures.mjs';
 
 const { values: options, positionals } = parseArgs({
@@ -27,40 +28,6 @@ const events = Number(options.events);
 const sampleEvery = 500;
 const restMs = 20000;
 const TEMP = '__brindle_temp';
-
-// The processes below `pid`, by their parent links in /proc.
-function descendants(pid) {
-  const children = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push(Number(entry));
-    } catch {
-      // ended meanwhile
-    }
-  }
-  const found = [];
-  const walk = (p) => {
-    for (const child of children.get(p) ?? []) {
-      found.push(child);
-      walk(child);
-    }
-  };
-  walk(pid);
-  return found;
-}
-
-const processName = (pid) => fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-
-// Resident and private dirty memory of one process, in MB.
-function memoryOf(pid) {
-  const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-  const kb = (field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? NaN);
-  return { rss: kb('Rss') / 1024, dirty: kb('Private_Dirty') / 1024 };
-}
 
 const RECORDS = `return Object.keys(localStorage).filter((k) => k.startsWith('tus::')).length;`;
 const PHASES = { 'Preparing (compressing to WebP)…': 'prepared', 'Uploading to server…': 'uploaded' };
@@ -90,13 +57,7 @@ const service = await startDevService({
 const app = await startApp({ name: 'bench-upload-memory' });
 try {
   const ui = screenHelpers(app);
-  const below = descendants(app.process.pid);
-  const processes = {
-    program: app.process.pid,
-    page: below.find((pid) => processName(pid).startsWith('WebKitWebProc')),
-    network: below.find((pid) => processName(pid).startsWith('WebKitNetwork')),
-  };
-  for (const [role, pid] of Object.entries(processes)) if (!pid) throw new Error(`no ${role} process found`);
+  const processes = programProcesses(app);
   const sample = (what, count = '') => {
     const memory = Object.fromEntries(Object.entries(processes).map(([role, pid]) => [role, memoryOf(pid)]));
     const line = Object.entries(memory)

@@ -103,9 +103,22 @@ void ShellWindow::load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer s
   for (auto& callback : static_cast<ShellWindow*>(self)->committed_) callback();
 }
 
-void ShellWindow::run_page_script(const std::string& script) {
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+void ShellWindow::call_page_function(std::string_view body, const Json& arguments) {
+  GVariantDict dict;
+  g_variant_dict_init(&dict, nullptr);
+  for (const auto& [name, value] : arguments.items()) {
+    if (value.is_number_unsigned()) {
+      g_variant_dict_insert_value(&dict, name.c_str(), g_variant_new_uint32(value.get<uint32_t>()));
+    } else if (value.is_string()) {
+      const auto& text = value.get_ref<const std::string&>();
+      // A GVariant text must be UTF-8; JSON texts from json_text are.
+      gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+      g_variant_dict_insert_value(&dict, name.c_str(), g_variant_new_take_string(valid));
+    }
+  }
+  webkit_web_view_call_async_javascript_function(view_, body.data(), static_cast<gssize>(body.size()),
+                                                 g_variant_dict_end(&dict), nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr);
 }
 
 bool ShellWindow::page_is_local() const {

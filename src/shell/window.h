@@ -2,6 +2,7 @@
 // The window and its web view, made from the window configuration.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -23,7 +24,7 @@ class ShellWindow : public PageScriptRunner {
   WebKitWebView* web_view() const { return view_; }
   const std::string& label() const { return label_; }
 
-  void run_page_script(const std::string& script) override;
+  void call_page_function(std::string_view body, const Json& arguments) override;
   // Called each time a new page has been committed in the view.
   void on_page_committed(std::function<void()> callback) { committed_.push_back(std::move(callback)); }
   // The page comes from the shell's own scheme.

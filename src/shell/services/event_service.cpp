@@ -32,9 +32,12 @@ std::string payload_of(const CommandArgs& args) {
 
 }  // namespace
 
-std::string callback_script(uint32_t callback_id, const std::string& data_json) {
-  return "(function(){var s=window.velmoraShell;if(s)s[Symbol.for(\"velmora.deliver\")](" +
-         std::to_string(callback_id) + "," + data_json + ");})();";
+std::string_view callback_body() {
+  return "var s=window.velmoraShell;if(s)s[Symbol.for(\"velmora.deliver\")](id,JSON.parse(data));";
+}
+
+Json callback_arguments(uint32_t callback_id, std::string data_json) {
+  return Json{{"id", callback_id}, {"data", std::move(data_json)}};
 }
 
 bool EventService::handle(PluginRequest& request) {
@@ -111,7 +114,7 @@ void EventService::emit(const std::string& event, const std::string& payload_jso
     }
     const std::string data = "{\"event\":" + json_text(Json(event)) + ",\"id\":" + std::to_string(listener.id) +
                              ",\"payload\":" + payload_json + "}";
-    runner_->run_page_script(callback_script(listener.handler, data));
+    runner_->call_page_function(callback_body(), callback_arguments(listener.handler, data));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/page_script_runner.h"
@@ -16,6 +17,11 @@ namespace velmora::shell {
 struct EventTarget {
   std::optional<std::string> window_label;  // none: any target
 };
+
+// The page-side call that hands a callback its data: one fixed function body of `id` (the
+// callback) and `data` (the JSON text the callback gets, parsed in the page).
+std::string_view callback_body();
+Json callback_arguments(uint32_t callback_id, std::string data_json);
 
 class EventService : public PluginService {
  public:
