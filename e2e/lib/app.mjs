@@ -6,7 +6,8 @@ import path from 'node:path';
 import { spawn, spawnSync } from 'node:child_process';
 import { Builder } from 'selenium-webdriver';
 import { artifactName, ensureArtifactsDir, programPath } from './paths.mjs';
-import { exitOf, freePort, keepSpawnError, stopProcess, waitForExit, waitForPort } from './processes.mjs';
+import { freePortOutsideSystemRange } from './ports.mjs';
+import { exitOf, keepSpawnError, stopProcess, waitForExit, waitForListener, waitForPort } from './processes.mjs';
 import { writeDialogAnswers } from './dialogs.mjs';
 
 const driverBinary = process.env.VELMORA_WEBDRIVER || 'WebKitWebDriver';
@@ -77,8 +78,9 @@ export async function startApp({ name = 'app', dataRoot, dialogAnswers = {}, env
   const label = artifactName(name);
   const appLogFile = path.join(artifacts, `${label}-program.log`);
   const driverLogFile = path.join(artifacts, `${label}-webdriver.log`);
-  const inspectorPort = await freePort();
-  const driverPort = await freePort();
+  // The driver takes its own port when it binds (see below); the inspector server must be
+  // told its port before the program starts.
+  const inspectorPort = await freePortOutsideSystemRange();
 
   const appLog = openLog(appLogFile);
   const startedAt = Date.now();
@@ -118,12 +120,12 @@ export async function startApp({ name = 'app', dataRoot, dialogAnswers = {}, env
       throw error;
     });
     const driverLog = openLog(driverLogFile);
-    driverProcess = spawn(driverBinary, [`--port=${driverPort}`, `--target=127.0.0.1:${inspectorPort}`], {
+    driverProcess = spawn(driverBinary, ['--port=0', `--target=127.0.0.1:${inspectorPort}`], {
       stdio: ['ignore', driverLog, driverLog],
     });
     keepSpawnError(driverProcess);
     fs.closeSync(driverLog);
-    await waitForPort(driverPort, { child: driverProcess, what: 'WebKitWebDriver' });
+    const driverPort = await waitForListener(driverProcess, { what: 'WebKitWebDriver' });
     driver = await new Builder()
       .usingServer(`http://127.0.0.1:${driverPort}`)
       .withCapabilities({ browserName: 'Velmora' })

@@ -5,7 +5,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { spawn } from 'node:child_process';
 import { repoDir, ensureArtifactsDir, artifactName } from './paths.mjs';
-import { keepSpawnError, portInUse, stopProcess, waitForPort } from './processes.mjs';
+import { portInUse } from './ports.mjs';
+import { keepSpawnError, stopProcess, waitForPort } from './processes.mjs';
 
 export const devServiceScript = path.join(repoDir, 'tools', 'devservice', 'server.mjs');
 export const devServicePort = 3000;

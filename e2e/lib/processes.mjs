@@ -1,26 +1,5 @@
-// Child processes of the harness: free ports, waiting for a port, stopping for sure.
-import net from 'node:net';
-import { once } from 'node:events';
-
-export async function freePort() {
-  const server = net.createServer();
-  server.listen(0, '127.0.0.1');
-  await once(server, 'listening');
-  const { port } = server.address();
-  await new Promise((resolve) => server.close(resolve));
-  return port;
-}
-
-function canConnect(port) {
-  return new Promise((resolve) => {
-    const socket = net.connect({ host: '127.0.0.1', port });
-    socket.once('connect', () => {
-      socket.destroy();
-      resolve(true);
-    });
-    socket.once('error', () => resolve(false));
-  });
-}
+// Child processes of the harness: waiting until they listen, stopping for sure.
+import { listeningPorts, portInUse } from './ports.mjs';
 
 // Spawn failures (no such program) are kept on the child instead of ending the test process.
 export function keepSpawnError(child) {
@@ -30,22 +9,35 @@ export function keepSpawnError(child) {
   return child;
 }
 
-export function portInUse(port) {
-  return canConnect(port);
-}
-
-// Resolves once something listens on the port; rejects after the time, or at once when
-// `child` ends first.
-export async function waitForPort(port, { timeoutMs = 20000, child, what = `port ${port}` } = {}) {
+// Polls until `ready()` gives a value other than undefined; rejects after the time, or at once
+// when `child` ends first.
+async function waitUntil(child, ready, { timeoutMs, what, notYet }) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
-    if (child && child.spawnError) throw new Error(`${what}: could not be started: ${child.spawnError.message}`);
-    if (child && child.exitCode !== null) throw new Error(`${what}: the process ended (code ${child.exitCode}) before it listened`);
-    if (child && child.signalCode !== null) throw new Error(`${what}: the process ended (${child.signalCode}) before it listened`);
-    if (await canConnect(port)) return;
+    if (child.spawnError) throw new Error(`${what}: could not be started: ${child.spawnError.message}`);
+    if (child.exitCode !== null) throw new Error(`${what}: the process ended (code ${child.exitCode}) before it listened`);
+    if (child.signalCode !== null) throw new Error(`${what}: the process ended (${child.signalCode}) before it listened`);
+    const value = ready();
+    if (value !== undefined) return value;
     await new Promise((r) => setTimeout(r, 100));
   }
-  throw new Error(`${what}: nothing listened within ${timeoutMs} ms`);
+  throw new Error(`${what}: ${await notYet()} within ${timeoutMs} ms`);
+}
+
+// Resolves once `child` itself listens on the port. A port that answers from another process
+// is not ready: the child may have failed to bind it and be about to end.
+export function waitForPort(port, { child, timeoutMs = 20000, what = `port ${port}` }) {
+  return waitUntil(child, () => (listeningPorts(child.pid).includes(port) ? port : undefined), {
+    timeoutMs,
+    what,
+    notYet: async () => ((await portInUse(port)) ? `port ${port} answered, but from another process,` : 'nothing listened'),
+  });
+}
+
+// Resolves with the port `child` listens on, for a process that takes whatever free port the
+// system gives it when it binds, so that no other process can have that port first.
+export function waitForListener(child, { timeoutMs = 20000, what = `process ${child.pid}` } = {}) {
+  return waitUntil(child, () => listeningPorts(child.pid)[0], { timeoutMs, what, notYet: async () => 'it listened on no port' });
 }
 
 // The exit of a child as { code, signal }, already settled when it has ended.
