@@ -7,12 +7,15 @@ import { spawn } from 'node:child_process';
 import { freePortOutsideSystemRange, systemPortRange } from '../lib/ports.mjs';
 import { keepSpawnError, stopProcess, waitForListener, waitForPort } from '../lib/processes.mjs';
 
-// A node process running `code`, its standard output kept in `child.output`.
+// A node process running `code`; `child.printed` settles with the first line it prints.
 function startNode(code) {
   const child = keepSpawnError(spawn(process.execPath, ['-e', code], { stdio: ['ignore', 'pipe', 'inherit'] }));
-  child.output = '';
-  child.stdout.on('data', (chunk) => {
-    child.output += chunk;
+  let output = '';
+  child.printed = new Promise((resolve) => {
+    child.stdout.on('data', (chunk) => {
+      output += chunk;
+      if (output.includes('\n')) resolve(output.slice(0, output.indexOf('\n')));
+    });
   });
   return child;
 }
@@ -58,7 +61,8 @@ describe('the harness waits for the process it started', () => {
     const child = startNode(listenOn(0));
     try {
       const port = await waitForListener(child, { what: 'the child' });
-      assert.equal(port, Number(child.output.trim()));
+      // The socket is listed before the child's callback prints its port.
+      assert.equal(port, Number(await child.printed));
       assert.notEqual(port, other.port);
     } finally {
       await stopProcess(child);
