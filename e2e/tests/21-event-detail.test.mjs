@@ -1,12 +1,14 @@
 // The Event Detail screen on the real program against the local service: a submitted event's
-// CSV report saved to a chosen path, its details edited, its cover changed, and its deletion.
+// CSV report saved to a chosen path, its details edited, its cover changed, and its deletion;
+// then a New Event flow that ends while another event is open, whose own event fails to load:
+// no button acts on either event under the details still shown.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { devServiceAvailable, startApp, startDevService } from '../lib/index.mjs';
-import { isLossyWebp, screenHelpers, serviceCall, serviceToken, writeJpeg } from './events-fixtures.mjs';
+import { devServiceAvailable, readDialogAnswers, startApp, startDevService } from '../lib/index.mjs';
+import { isLossyWebp, makeOriginals, screenHelpers, serviceCall, serviceToken, writeJpeg } from './events-fixtures.mjs';
 
 const SLUG = 'cleo-dan';
 const TITLE = 'Cleo & Dan';
@@ -125,5 +127,75 @@ describe('Event Detail', { skip: !devServiceAvailable() && 'no local service in 
     const { events } = await serviceCall(service, 'GET', '/api/events', { token });
     assert.deepEqual(events.map((e) => e.eventSlug), []);
     await app.screenshot('21-event-detail-after-delete');
+  });
+
+  test('after a failed load of the new slug\'s event, "Delete event" cannot delete it under the details shown', { timeout: 120000 }, async () => {
+    const alpha = { slug: 'alpha-wedding', title: 'Alpha Wedding' };
+    const bravo = { slug: 'bravo-party', title: 'Bravo Party' };
+    await serviceCall(service, 'POST', '/api/events', {
+      token,
+      body: { title: alpha.title, clientName: 'Alma', password: 'alpha-pw', suggestedDeliveryCount: 0, eventSlug: alpha.slug, mode: 'selection' },
+    });
+    await serviceCall(service, 'POST', `/__test/events/${alpha.slug}/client-deletions`, { body: { photos: ['A/IMG_0001'] } });
+    const originals = path.join(work, 'Bravo');
+    makeOriginals(originals, { Dance: 2 }, { width: 320, height: 240 });
+
+    // Bravo's flow is held at its finalize call while Alpha is opened from the dashboard.
+    await serviceCall(service, 'DELETE', '/__test/requests');
+    await serviceCall(service, 'POST', '/__test/hold', { body: { kind: 'finalize' } });
+    await ui.clickContaining('Create & Upload');
+    await ui.click('+ New Event');
+    await ui.fillAndChooseFolder(bravo.title, originals, '2 photos across 1 album(s)');
+    await ui.click('Start upload');
+    const held = async () => (await serviceCall(service, 'GET', '/__test/hold')).held;
+    await until_(async () => (await held()).length === 1, 'the flow to reach finalize', 60000);
+    await app.driver.executeScript('window.scrollTo(0, 0)');
+    await ui.clickContaining('Create & Upload');
+    await ui.clickContaining(alpha.title);
+    await ui.waitForText('Client already submitted');
+
+    // The flow ends and hands its slug to the screen; that event's load fails.
+    await serviceCall(service, 'POST', '/__test/fail', { body: { kind: 'event', status: 502, error: 'Bad gateway' } });
+    await serviceCall(service, 'DELETE', '/__test/hold');
+    const failed = await ui.waitForState((now) => now.error !== '', 'the failed load', 60000);
+    assert.equal(failed.error, 'Bad gateway');
+    assert.match(failed.title, /^Alpha Wedding/, 'the earlier details stay on show');
+    assert.match(await ui.bodyText(), new RegExp(`Gallery link\\s*${service.url}/velmora-test-studio/gallery/${bravo.slug}`));
+    await ui.dismissToasts();
+    app.setDialogAnswers({ message: ['Delete'] });
+    await (await ui.button('Delete event')).click();
+    // A later click answered shows the earlier one handled: by then a deletion would have asked
+    // its question (and, once done, left the screen for the dashboard).
+    await app.driver.executeScript(
+      "[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Copy link')?.click()",
+    );
+    await app.driver.wait(async () => /Link copied\.|Copy failed\.|\+ New Event/.test(await ui.bodyText()), 10000, 'the copy notice');
+    assert.deepEqual(readDialogAnswers(app.dialogAnswersFile).message, ['Delete'], 'no question was asked');
+    const { events } = await serviceCall(service, 'GET', '/api/events', { token });
+    assert.deepEqual(events.map((e) => e.eventSlug).sort(), [alpha.slug, bravo.slug]);
+    const { requests } = await serviceCall(service, 'GET', '/__test/requests');
+    assert.deepEqual(requests.filter((r) => r.method === 'DELETE' && r.path.startsWith('/api/events/')), [], 'no deletion was sent');
+    assert.equal((await serviceCall(service, 'GET', `/api/events/${bravo.slug}`, { token })).event.uploadStatus, 'complete');
+    // Nothing else on screen acts on an event either; leaving and copying the link still work.
+    const enabled = await app.driver.executeScript(
+      'return Object.fromEntries([...document.querySelectorAll(".body button")].map((b) => [b.textContent.trim(), !b.disabled]))',
+    );
+    assert.deepEqual(enabled, {
+      '← Dashboard': true,
+      'Copy link': true,
+      'Share on WhatsApp': false,
+      'Download CSV': false,
+      'Download PDF': false,
+      'Reopen for client': false,
+      'Convert to sharing': false,
+      'Edit details': false,
+      'Add cover image': false,
+      'Delete event': false,
+    });
+
+    await app.screenshot('21-event-detail-failed-load');
+
+    await ui.click('← Dashboard');
+    await ui.button('+ New Event', 20000);
   });
 });

@@ -80,6 +80,7 @@ export function createService(settings) {
   async function handleTus(req, res, url) {
     const kind = tusKinds[req.method];
     if (kind) {
+      await controls.holdIfArmed(kind, req.method, url.pathname);
       const failure = controls.takeFailure(kind);
       if (failure) return answerFailure(req, res, failure, true);
       const cut = controls.takeCut(req.method, req.headers['upload-offset']);
@@ -93,6 +94,7 @@ export function createService(settings) {
     if (!found) throw new HttpError(404, 'Not found.');
     if (found.methodNotAllowed) throw new HttpError(405, 'Method not allowed.');
     const { route: matched, params } = found;
+    if (matched.kind) await controls.holdIfArmed(matched.kind, req.method, url.pathname);
     const failure = matched.kind ? controls.takeFailure(matched.kind) : null;
     if (failure) return answerFailure(req, res, failure, false);
     const account =

@@ -1,4 +1,5 @@
 import Field from '../shell/Field.jsx';
+import ActionButton from './ActionButton.jsx';
 
 // `values` holds the texts as typed; `onValue(name, text)` writes one of them.
 export default function EditDetailsForm({ values, onValue, coverSet, busy, onCover, onSave, onCancel }) {
@@ -23,16 +24,16 @@ export default function EditDetailsForm({ values, onValue, coverSet, busy, onCov
       <div className="field">
         <label>Cover image</label>
         <div className="row">
-          <button type="button" className="btn btn--sm" onClick={onCover} disabled={busy}>
+          <ActionButton className="btn btn--sm" onClick={onCover} disabled={busy}>
             {coverSet ? 'Change cover…' : 'Add cover…'}
-          </button>
+          </ActionButton>
           <span className="muted small">
             {coverSet ? 'A cover is set.' : 'No cover yet — the first photo is used on the tile.'}
           </span>
         </div>
       </div>
       <div className="row">
-        <button type="button" className="btn btn--green btn--sm" onClick={onSave}>Save</button>
+        <ActionButton className="btn btn--green btn--sm" onClick={onSave}>Save</ActionButton>
         <button type="button" className="btn btn--sm" onClick={onCancel}>Cancel</button>
       </div>
     </div>

@@ -12,6 +12,7 @@ import {
   toast,
   uploadTempFiles,
 } from '../services/index.js';
+import { DetailsShownContext } from './ActionButton.jsx';
 import ManagePanel from './ManagePanel.jsx';
 import SharePanel from './SharePanel.jsx';
 import SubmissionPanel from './SubmissionPanel.jsx';
@@ -19,6 +20,7 @@ import SubmittedPanel from './SubmittedPanel.jsx';
 import {
   confirmedActions,
   noticeMs,
+  detailsBelongTo,
   detailsPatch,
   downloadBytes,
   editValuesFrom,
@@ -139,16 +141,24 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
       },
     };
   };
-  const forShownEvent = () => screenFor(ticket());
 
   const event = held?.event ?? null;
   // Until the event the slug names has arrived, the details on show are another event's:
-  // neither the form nor the share text may take them for this one.
-  const heldIsShown = held !== null && held.slug === slug;
+  // no button may act on an event then (every action button reads this through the context).
+  const detailsShown = detailsBelongTo(held, slug);
   const link = galleryLink(getBaseUrl(), photographer?.slug ?? '', slug);
 
+  // Every action on the event starts here. It acts only on the event whose details are on
+  // screen, and only while those are the shown slug's; otherwise it does nothing at all.
+  const action = (run) => (...args) => {
+    const at = ticket();
+    if (!detailsBelongTo(held, at.slug)) return undefined;
+    return run(screenFor(at), ...args);
+  };
+
+  // Not an action on the event: the link shown always names the shown slug.
   const copyLink = async () => {
-    const view = forShownEvent();
+    const view = screenFor(ticket());
     try {
       await navigator.clipboard.writeText(link);
       view.notify('Link copied.');
@@ -157,12 +167,11 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
     }
   };
 
-  const shareOnWhatsApp = () => {
+  const shareOnWhatsApp = action(() => {
     quietly(() => openExternal(whatsAppUrl(shareText(event, link))));
-  };
+  });
 
-  const downloadReport = async (ext) => {
-    const view = forShownEvent();
+  const downloadReport = action(async (view, ext) => {
     view.setError('');
     try {
       const bytes = await downloadBytes(api.reportUrl(view.slug, ext), authHeaders());
@@ -171,10 +180,9 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
     } catch (failure) {
       view.report(failure);
     }
-  };
+  });
 
-  const saveDetails = async () => {
-    const view = forShownEvent();
+  const saveDetails = action(async (view) => {
     view.setError('');
     try {
       await api.updateEvent(view.slug, detailsPatch(editValues));
@@ -184,10 +192,9 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
     } catch (failure) {
       view.report(failure);
     }
-  };
+  });
 
-  const changeCover = async () => {
-    const view = forShownEvent();
+  const changeCover = action(async (view) => {
     view.setError('');
     let chosen;
     try {
@@ -212,11 +219,10 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
       if (baseFolder) quietly(() => deleteTemp(baseFolder));
       view.setBusyText('');
     }
-  };
+  });
 
   // Reopening and the two conversions: asked first, then busy until the call has ended.
-  const runConfirmedChange = async (change) => {
-    const view = forShownEvent();
+  const runConfirmedChange = action(async (view, change) => {
     if (!(await confirmed(change))) return;
     view.setBusyText(change.busy);
     try {
@@ -228,10 +234,9 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
     } finally {
       view.setBusyText('');
     }
-  };
+  });
 
-  const deleteEvent = async () => {
-    const view = forShownEvent();
+  const deleteEvent = action(async (view) => {
     if (!(await confirmed(confirmedActions.remove))) return;
     try {
       await api.deleteEvent(view.slug);
@@ -239,7 +244,9 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
     } catch (failure) {
       view.report(failure);
     }
-  };
+  });
+
+  const startEditing = action((view) => view.setEditing(true));
 
   if (!event) {
     return (
@@ -253,37 +260,38 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
   const busy = busyText !== '';
 
   return (
-    <div className="body">
-      <div className="head">
-        <h2>
-          {event.title}{' '}
-          {sharing && <span className="badge badge--share">Sharing</span>}
-        </h2>
-        <button type="button" className="btn btn--sm" onClick={() => onBack()}>← Dashboard</button>
+    <DetailsShownContext.Provider value={detailsShown}>
+      <div className="body">
+        <div className="head">
+          <h2>
+            {event.title}{' '}
+            {sharing && <span className="badge badge--share">Sharing</span>}
+          </h2>
+          <button type="button" className="btn btn--sm" onClick={() => onBack()}>← Dashboard</button>
+        </div>
+        {error && <div className="alert alert--err">{error}</div>}
+        {notice && <div className="alert alert--ok">{notice}</div>}
+        {busyText && <div className="alert">{busyText}</div>}
+        <SharePanel event={event} link={link} onCopy={copyLink} onShare={shareOnWhatsApp} />
+        {event.hasReport === true && !sharing && <SubmissionPanel event={event} onDownload={downloadReport} />}
+        {event.status === 'submitted' && !sharing && (
+          <SubmittedPanel busy={busy} onReopen={() => runConfirmedChange(confirmedChanges.reopen)} onToSharing={() => runConfirmedChange(confirmedChanges.toSharing)} />
+        )}
+        <ManagePanel
+          event={event}
+          busy={busy}
+          editing={editing}
+          editValues={editValues}
+          onEditValue={(name, text) => setEditValues((prev) => ({ ...prev, [name]: text }))}
+          onEdit={startEditing}
+          onSave={saveDetails}
+          onCancelEdit={() => setEditing(false)}
+          onCover={changeCover}
+          onToSharing={() => runConfirmedChange(confirmedChanges.toSharing)}
+          onToSelection={() => runConfirmedChange(confirmedChanges.toSelection)}
+          onDelete={deleteEvent}
+        />
       </div>
-      {error && <div className="alert alert--err">{error}</div>}
-      {notice && <div className="alert alert--ok">{notice}</div>}
-      {busyText && <div className="alert">{busyText}</div>}
-      <SharePanel event={event} link={link} canShare={heldIsShown} onCopy={copyLink} onShare={shareOnWhatsApp} />
-      {event.hasReport === true && !sharing && <SubmissionPanel event={event} onDownload={downloadReport} />}
-      {event.status === 'submitted' && !sharing && (
-        <SubmittedPanel busy={busy} onReopen={() => runConfirmedChange(confirmedChanges.reopen)} onToSharing={() => runConfirmedChange(confirmedChanges.toSharing)} />
-      )}
-      <ManagePanel
-        event={event}
-        busy={busy}
-        editing={editing}
-        editable={heldIsShown}
-        editValues={editValues}
-        onEditValue={(name, text) => setEditValues((prev) => ({ ...prev, [name]: text }))}
-        onEdit={() => setEditing(true)}
-        onSave={saveDetails}
-        onCancelEdit={() => setEditing(false)}
-        onCover={changeCover}
-        onToSharing={() => runConfirmedChange(confirmedChanges.toSharing)}
-        onToSelection={() => runConfirmedChange(confirmedChanges.toSelection)}
-        onDelete={deleteEvent}
-      />
-    </div>
+    </DetailsShownContext.Provider>
   );
 }

@@ -613,7 +613,7 @@ describe('another slug while the screen stays', () => {
     expect(maybeButton('Save')).toBeNull();
     expect(screen.queryByText('Uploading cover…')).toBeNull();
     expect(okAlert(container)).toBeNull();
-    expect(button('Add cover image')).toBeEnabled();
+    expect(button('Add cover image')).toBeDisabled();
     expect(button('Edit details')).toBeDisabled();
     expect(button('Share on WhatsApp')).toBeDisabled();
 
@@ -625,6 +625,8 @@ describe('another slug while the screen stays', () => {
       expect(fakes.api.updateEvent).not.toHaveBeenCalled();
       return;
     }
+    // The earlier event's cover change no longer holds the buttons.
+    expect(button('Add cover image')).toBeEnabled();
     await user.click(button('Share on WhatsApp'));
     expect(new URL(fakes.openExternal.mock.calls[0][0]).searchParams.get('text')).toBe(
       'Bea\nView your gallery: http://127.0.0.1:3000/studio-one/gallery/bea\nPassword: pw-bea',
@@ -640,5 +642,112 @@ describe('another slug while the screen stays', () => {
         suggestedDeliveryCount: 80,
       }),
     );
+  });
+});
+
+describe('while the details on show are not the shown slug\'s event', () => {
+  const submitted = { status: 'submitted', hasReport: true, coverImage: 'cover.webp' };
+  const beaOver = { eventSlug: 'bea', title: 'Bea', clientName: 'Bea', galleryPw: 'pw-bea' };
+  const reportAnswer = { ok: true, status: 200, arrayBuffer: async () => new Uint8Array([1]).buffer };
+
+  // Everything a button could set off about some event: the calls of the journal, report
+  // requests, the chat link, and the questions and the image dialog asked on its behalf.
+  const setOff = () => ({
+    calls: fakes.journal.filter(([name]) => name !== 'getEvent'),
+    requests: globalThis.fetch.mock.calls.map(([url]) => url),
+    opened: fakes.openExternal.mock.calls.map(([url]) => url),
+    asked: [...fakes.confirmAction.mock.calls, ...fakes.pickBannerImage.mock.calls],
+  });
+  const nothingSetOff = { calls: [], requests: [], opened: [], asked: [] };
+
+  // The click handler React holds for a button, called as if the button had been left enabled.
+  const clickHandlerOf = (element) => element[Object.keys(element).find((key) => key.startsWith('__reactProps'))].onClick;
+
+  // Hands the screen the slug "bea" while "ann-bo" is shown; its load stays pending.
+  async function switchToBea(rerender, onBack) {
+    const beaLoad = deferred();
+    fakes.api.getEvent.mockImplementationOnce(async (slug) => {
+      fakes.journal.push(['getEvent', slug]);
+      return beaLoad.promise;
+    });
+    rerender(<EventDetailScreen slug="bea" photographer={studioOne} onBack={onBack} />);
+    await waitFor(() => expect(fakes.api.getEvent).toHaveBeenLastCalledWith('bea'));
+    return beaLoad;
+  }
+
+  const inPanel = (heading, label) => within(panel(heading)).getByRole('button', { name: label });
+  // button, the panel it sits in, what the earlier event is, what the button does once "bea" has arrived
+  const actionButtons = [
+    ['Reopen for client', 'Client already submitted', submitted, () => expect(fakes.journal).toContainEqual(['reopen', 'bea'])],
+    ['Convert to sharing', 'Client already submitted', submitted,
+      () => expect(fakes.journal).toContainEqual(['convertToSharing', 'bea'])],
+    ['Convert to sharing', 'Manage', {}, () => expect(fakes.journal).toContainEqual(['convertToSharing', 'bea'])],
+    ['Convert to selection', 'Manage', { mode: 'sharing' },
+      () => expect(fakes.journal).toContainEqual(['convertToSelection', 'bea'])],
+    ['Change cover', 'Manage', submitted, () => {
+      expect(fakes.journal).toContainEqual(['uploadTempFiles', '/tmp/brindle_cover_1', ['cover.webp'], 'bea']);
+      expect(fakes.journal).toContainEqual(['updateEvent', 'bea', { coverImage: 'cover.webp' }]);
+    }],
+    ['Delete event', 'Manage', submitted, () => expect(fakes.journal).toContainEqual(['deleteEvent', 'bea'])],
+    ['Download CSV', 'Client submission', submitted,
+      () => expect(setOff().requests).toEqual(['http://127.0.0.1:3000/api/events/bea/report.csv'])],
+    ['Download PDF', 'Client submission', submitted,
+      () => expect(setOff().requests).toEqual(['http://127.0.0.1:3000/api/events/bea/report.pdf'])],
+    ['Edit details', 'Manage', submitted, async (user) => {
+      await user.click(button('Save'));
+      await waitFor(() =>
+        expect(fakes.journal).toContainEqual(['updateEvent', 'bea', { title: 'Bea', clientName: 'Bea', password: 'pw-bea', suggestedDeliveryCount: 120 }]),
+      );
+    }],
+    ['Share on WhatsApp', 'Share with client', submitted, () =>
+      expect(new URL(setOff().opened[0]).searchParams.get('text')).toBe(
+        'Bea\nView your gallery: http://127.0.0.1:3000/studio-one/gallery/bea\nPassword: pw-bea',
+      )],
+  ];
+
+  describe.each([
+    ['is still loading', () => {}],
+    ['failed to load', (load) => load.reject(new Error('Bad gateway'))],
+  ])('and the shown slug\'s event %s', (state, settle) => {
+    it.each(actionButtons)('"%s" in "%s" is disabled and reaches no event', async (label, heading, over, actsOnBea) => {
+      const { rerender, user, container, onBack } = await renderLoaded(eventOf(over));
+      fakes.pickBannerImage.mockImplementation(async () => '/pics/c.png');
+      fakes.saveBytesAs.mockImplementation(async (name) => `/home/u/${name}`);
+      vi.stubGlobal('fetch', vi.fn(async () => reportAnswer));
+      const beaLoad = await switchToBea(rerender, onBack);
+      await act(async () => settle(beaLoad));
+      if (state === 'failed to load') expect(errorAlert(container)).toHaveTextContent('Bad gateway');
+
+      // The earlier event's details stay on show, and nothing on screen acts on any event.
+      expect(screen.getByRole('heading', { name: /Ann & Bo/ })).toBeInTheDocument();
+      const shown = inPanel(heading, label);
+      expect(shown).toBeDisabled();
+      await user.click(shown);
+      await act(async () => clickHandlerOf(shown)());
+      expect(setOff()).toEqual(nothingSetOff);
+      expect(maybeButton('Save')).toBeNull();
+      expect(onBack).not.toHaveBeenCalled();
+      expect(button('← Dashboard')).toBeEnabled();
+      expect(button('Copy link')).toBeEnabled();
+      if (state === 'failed to load') return;
+
+      serveEvents(eventOf({ ...over, ...beaOver }));
+      await act(async () => beaLoad.resolve({ event: eventOf({ ...over, ...beaOver }) }));
+      await screen.findByRole('heading', { name: /^Bea/ });
+      await user.click(inPanel(heading, label));
+      await waitFor(() => actsOnBea(user));
+      for (const call of setOff().calls) expect(call).not.toContain('ann-bo');
+    });
+
+    it('"Copy link" copies the shown slug\'s link and "← Dashboard" leaves', async () => {
+      const { rerender, user, onBack } = await renderLoaded();
+      const written = vi.spyOn(navigator.clipboard, 'writeText').mockResolvedValue(undefined);
+      const beaLoad = await switchToBea(rerender, onBack);
+      await act(async () => settle(beaLoad));
+      await user.click(button('Copy link'));
+      expect(written).toHaveBeenCalledWith('http://127.0.0.1:3000/studio-one/gallery/bea');
+      await user.click(button('← Dashboard'));
+      expect(onBack).toHaveBeenCalledTimes(1);
+    });
   });
 });

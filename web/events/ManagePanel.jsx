@@ -1,3 +1,4 @@
+import ActionButton from './ActionButton.jsx';
 import EditDetailsForm from './EditDetailsForm.jsx';
 import { hasCover, isSharing } from './eventDetailRules.js';
 
@@ -5,7 +6,6 @@ export default function ManagePanel({
   event,
   busy,
   editing,
-  editable,
   editValues,
   onEditValue,
   onEdit,
@@ -33,23 +33,21 @@ export default function ManagePanel({
         />
       ) : (
         <div className="row">
-          <button type="button" className="btn btn--sm" onClick={onEdit} disabled={!editable}>
-            Edit details
-          </button>
-          <button type="button" className="btn btn--sm" onClick={onCover} disabled={busy}>
+          <ActionButton className="btn btn--sm" onClick={onEdit}>Edit details</ActionButton>
+          <ActionButton className="btn btn--sm" onClick={onCover} disabled={busy}>
             {coverSet ? 'Change cover' : 'Add cover image'}
-          </button>
+          </ActionButton>
           {sharing && (
-            <button type="button" className="btn btn--sm" onClick={onToSelection} disabled={busy}>
+            <ActionButton className="btn btn--sm" onClick={onToSelection} disabled={busy}>
               Convert to selection
-            </button>
+            </ActionButton>
           )}
           {!sharing && event.status !== 'submitted' && (
-            <button type="button" className="btn btn--sm" onClick={onToSharing} disabled={busy}>
+            <ActionButton className="btn btn--sm" onClick={onToSharing} disabled={busy}>
               Convert to sharing
-            </button>
+            </ActionButton>
           )}
-          <button type="button" className="btn btn--red btn--sm" onClick={onDelete}>Delete event</button>
+          <ActionButton className="btn btn--red btn--sm" onClick={onDelete}>Delete event</ActionButton>
         </div>
       )}
     </div>

@@ -479,7 +479,7 @@ describe('a title whose event exists', () => {
     expect(onDone).not.toHaveBeenCalled();
   });
 
-  it('never asks once the screen is gone: the flow stops without uploading and logs why', async () => {
+  it('never asks once the screen is gone: the flow stops without uploading, logs why and says so in a toast', async () => {
     const confirmBox = vi.spyOn(window, 'confirm');
     const probe = deferred();
     fakes.api.getEvent.mockImplementationOnce(() => probe.promise);
@@ -498,7 +498,9 @@ describe('a title whose event exists', () => {
     expect(confirmBox).not.toHaveBeenCalled();
     expect(fakes.compressEvent).not.toHaveBeenCalled();
     expect(fakes.uploadTempFiles).not.toHaveBeenCalled();
-    expect(fakes.toast.error).not.toHaveBeenCalled();
+    expect(fakes.toast.error.mock.calls).toEqual([[
+      'Nothing was uploaded for Cleo & Dan Wedding: an event with this title already exists. Start the upload again to choose whether the photos go into it.',
+    ]]);
     expect(onDone).not.toHaveBeenCalled();
   });
 

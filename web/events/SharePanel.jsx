@@ -1,8 +1,10 @@
+import ActionButton from './ActionButton.jsx';
 import KeyValue from './KeyValue.jsx';
 import { isSharing } from './eventDetailRules.js';
 
-// `canShare`: the event held is the one the link names, so the share text never mixes two events.
-export default function SharePanel({ event, link, canShare, onCopy, onShare }) {
+// "Copy link" copies the link shown, which always names the shown slug; the share text
+// carries the event's details, so sharing is an action on the event.
+export default function SharePanel({ event, link, onCopy, onShare }) {
   return (
     <div className="panel">
       <h3>Share with client</h3>
@@ -12,9 +14,7 @@ export default function SharePanel({ event, link, canShare, onCopy, onShare }) {
       <KeyValue label="Photos">{`${event.totalPhotos} uploaded · ${event.uploadStatus}`}</KeyValue>
       <div className="row" style={{ marginTop: 8 }}>
         <button type="button" className="btn btn--sm" onClick={onCopy}>Copy link</button>
-        <button type="button" className="btn btn--ind btn--sm" onClick={onShare} disabled={!canShare}>
-          Share on WhatsApp
-        </button>
+        <ActionButton className="btn btn--ind btn--sm" onClick={onShare}>Share on WhatsApp</ActionButton>
       </div>
     </div>
   );

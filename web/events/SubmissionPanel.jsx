@@ -1,3 +1,4 @@
+import ActionButton from './ActionButton.jsx';
 import KeyValue from './KeyValue.jsx';
 
 export default function SubmissionPanel({ event, onDownload }) {
@@ -10,8 +11,8 @@ export default function SubmissionPanel({ event, onDownload }) {
         Download the CSV, then use <b>Tab 2 — Extract Deleted</b> to sort your originals offline.
       </p>
       <div className="row">
-        <button type="button" className="btn btn--sm" onClick={() => onDownload('csv')}>Download CSV</button>
-        <button type="button" className="btn btn--sm" onClick={() => onDownload('pdf')}>Download PDF</button>
+        <ActionButton className="btn btn--sm" onClick={() => onDownload('csv')}>Download CSV</ActionButton>
+        <ActionButton className="btn btn--sm" onClick={() => onDownload('pdf')}>Download PDF</ActionButton>
       </div>
     </div>
   );

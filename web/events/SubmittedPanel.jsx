@@ -1,3 +1,5 @@
+import ActionButton from './ActionButton.jsx';
+
 export default function SubmittedPanel({ busy, onReopen, onToSharing }) {
   return (
     <div className="panel">
@@ -7,8 +9,8 @@ export default function SubmittedPanel({ busy, onReopen, onToSharing }) {
         view-only sharing gallery of the kept photos.
       </p>
       <div className="row">
-        <button type="button" className="btn btn--sm" onClick={onReopen} disabled={busy}>Reopen for client</button>
-        <button type="button" className="btn btn--sm" onClick={onToSharing} disabled={busy}>Convert to sharing</button>
+        <ActionButton className="btn btn--sm" onClick={onReopen} disabled={busy}>Reopen for client</ActionButton>
+        <ActionButton className="btn btn--sm" onClick={onToSharing} disabled={busy}>Convert to sharing</ActionButton>
       </div>
     </div>
   );

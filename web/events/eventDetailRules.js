@@ -42,6 +42,12 @@ export function detailsPatch(values) {
   };
 }
 
+// `held` is the event last loaded together with the slug it was loaded for; its details
+// belong to `slug` only when that is the slug.
+export function detailsBelongTo(held, slug) {
+  return Boolean(held) && held.slug === slug;
+}
+
 export function hasCover(event) {
   return Boolean(event && event.coverImage);
 }

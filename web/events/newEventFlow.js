@@ -20,6 +20,7 @@ import {
   existingDeclinedText,
   existingEventDialog,
   existingUnaskedLog,
+  existingUnaskedText,
 } from './newEventRules.js';
 
 const uploadLogEvery = 25;
@@ -63,6 +64,7 @@ export async function runNewEventFlow(run, hooks) {
         const answer = await hooks.confirmExisting(existingEventDialog(existing, slug));
         if (answer === null) {
           log(existingUnaskedLog);
+          toast.error(existingUnaskedText(body.title));
           return false;
         }
         if (answer !== true) {

@@ -120,11 +120,13 @@ describe('a full run', () => {
     expect(hooks.onDone).toHaveBeenCalledWith('ann-bo');
   });
 
+  // how the question ends, its answer, the log, the inline text, the error toasts
   it.each([
-    ['declined', false, ['start slug=ann-bo'], ['The photos were not uploaded. Choose another title to create a new event instead.']],
+    ['declined', false, ['start slug=ann-bo'], ['The photos were not uploaded. Choose another title to create a new event instead.'], []],
     ['left without anyone to ask', null,
-      ['start slug=ann-bo', 'event exists (not confirmed, screen left): stopped, nothing uploaded'], []],
-  ])('a question %s leaves the event and the folder untouched', async (_name, answer, logged, shown) => {
+      ['start slug=ann-bo', 'event exists (not confirmed, screen left): stopped, nothing uploaded'], [],
+      [['Nothing was uploaded for Ann & Bo: an event with this title already exists. Start the upload again to choose whether the photos go into it.']]],
+  ])('a question %s leaves the event and the folder untouched', async (_name, answer, logged, shown, toasts) => {
     fakes.api.getEvent.mockImplementationOnce(async () => ({ event: { title: 'Cleo & Dan' } }));
     const hooks = makeHooks();
     hooks.confirmExisting.mockImplementationOnce(async () => answer);
@@ -133,7 +135,7 @@ describe('a full run', () => {
     expect(names()).toEqual([]); // nothing created, compressed, uploaded or removed
     expect(hooks.phases).toEqual([]);
     expect(hooks.errors).toEqual(shown);
-    expect(fakes.toast.error).not.toHaveBeenCalled();
+    expect(fakes.toast.error.mock.calls).toEqual(toasts);
     expect(hooks.onDone).not.toHaveBeenCalled();
     expect(fakes.loggedTexts()).toEqual(logged);
   });

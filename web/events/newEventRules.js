@@ -104,6 +104,11 @@ export const existingDeclinedText = 'The photos were not uploaded. Choose anothe
 // Logged when the question would be needed but its screen has gone: nobody is asked.
 export const existingUnaskedLog = 'event exists (not confirmed, screen left): stopped, nothing uploaded';
 
+// Raised then as well: the photographer has left the screen and would otherwise not know.
+export function existingUnaskedText(title) {
+  return `Nothing was uploaded for ${String(title).trim()}: an event with this title already exists. Start the upload again to choose whether the photos go into it.`;
+}
+
 // Shown while a flow of an earlier screen still works on the chosen folder.
 export const folderInUseText =
   'This folder is still being uploaded from an earlier start. Start again once that upload has finished.';

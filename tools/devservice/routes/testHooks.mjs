@@ -10,6 +10,7 @@ export function createTestControls() {
   return {
     failures: [], // { kind, remaining, status, error, body }
     cut: null, // { status } while armed
+    holds: [], // { kind, waiting: null | { method, path, release } }
     requests: [],
 
     // The injected failure for this kind of request, if one is still due.
@@ -27,6 +28,22 @@ export function createTestControls() {
       const cut = this.cut;
       this.cut = null;
       return cut;
+    },
+
+    // An armed hold keeps the next request of its kind waiting, unanswered, until released;
+    // it then goes on as any other (an injected failure included).
+    async holdIfArmed(kind, method, path) {
+      const hold = this.holds.find((h) => h.kind === kind && !h.waiting);
+      if (!hold) return;
+      await new Promise((release) => {
+        hold.waiting = { method, path, release };
+      });
+    },
+
+    releaseHolds() {
+      const holds = this.holds;
+      this.holds = [];
+      for (const hold of holds) hold.waiting?.release();
     },
 
     record(entry) {
@@ -74,6 +91,7 @@ export function testRoutes(controls, tus) {
         store.reset();
         controls.failures = [];
         controls.cut = null;
+        controls.releaseHolds();
         controls.requests = [];
         return { ok: true };
       },
@@ -189,6 +207,31 @@ export function testRoutes(controls, tus) {
       handle() {
         controls.failures = [];
         controls.cut = null;
+        return { ok: true };
+      },
+    },
+    {
+      method: 'POST',
+      path: `${testPrefix}/hold`,
+      async handle({ req }) {
+        const body = await readJsonObject(req);
+        if (typeof body.kind !== 'string' || body.kind === '') throw new HttpError(400, 'kind is required.');
+        controls.holds.push({ kind: body.kind, waiting: null });
+        return { ok: true };
+      },
+    },
+    {
+      method: 'GET',
+      path: `${testPrefix}/hold`,
+      handle: () => ({
+        held: controls.holds.filter((h) => h.waiting).map((h) => ({ kind: h.kind, method: h.waiting.method, path: h.waiting.path })),
+      }),
+    },
+    {
+      method: 'DELETE',
+      path: `${testPrefix}/hold`,
+      handle() {
+        controls.releaseHolds();
         return { ok: true };
       },
     },

@@ -328,6 +328,36 @@ describe('test hooks', () => {
     }
   });
 
+  test('hold the next request of a kind until released, which then goes on as any other', async () => {
+    const service = await startService();
+    try {
+      const token = await service.signIn();
+      assert.equal((await service.createEvent(token, 'held')).status, 201);
+      await service.request('POST', '/__test/hold', { json: { kind: 'finalize' } });
+      await service.request('POST', '/__test/fail', { json: { kind: 'event', status: 502, error: 'Bad gateway' } });
+      let settled = false;
+      const finalize = service.request('POST', '/api/events/held/finalize', { token }).finally(() => {
+        settled = true;
+      });
+      const heldNow = async () => (await service.request('GET', '/__test/hold')).data.held;
+      while (!settled && (await heldNow()).length === 0) await new Promise((r) => setTimeout(r, 10));
+      assert.deepEqual(await heldNow(), [{ kind: 'finalize', method: 'POST', path: '/api/events/held/finalize' }]);
+
+      // Other requests pass while it waits; only the next one of its kind was held.
+      assert.equal((await service.request('GET', '/api/events/held', { token })).status, 502);
+      assert.equal((await service.request('GET', '/api/events/held', { token })).data.event.uploadStatus, 'pending');
+      assert.equal(settled, false);
+
+      await service.request('DELETE', '/__test/hold');
+      assert.equal((await finalize).status, 200);
+      assert.deepEqual(await heldNow(), []);
+      assert.equal((await service.request('POST', '/api/events/held/finalize', { token })).status, 200, 'one request per hold');
+      assert.equal((await service.request('POST', '/__test/hold', { json: {} })).status, 400);
+    } finally {
+      await service.stop();
+    }
+  });
+
   test('the request log names a request whose connection was dropped, with status 0', async () => {
     const service = await startService();
     try {
