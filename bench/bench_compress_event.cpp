@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
   const std::string first_files = originals.path() + "/one-core";
   fs::rename(originals.path() + "/__brindle_temp", first_files);
 
-  const velmora::CommandTable table = velmora::make_command_table();
+  const velmora::CommandTable table = velmora::make_command_table(velmora::DeniedPlaces{});
   std::atomic<bool> running{true};
   JobTiming all;
   std::thread job([&] {

@@ -255,6 +255,42 @@ describe('the shell', () => {
     }
   });
 
+  test('no path from the page reaches the web view profile, nor learns what it holds', async () => {
+    const identifier = 'io.velmora.desktopapp';
+    const dataFolder = path.join(app.dataRoot, 'data', identifier);
+    const halves = [path.join(dataFolder, 'webview'), path.join(app.dataRoot, 'cache', identifier, 'webview')];
+    const refusal = 'Refused: the path leads into the web view\'s profile';
+    const refused = (error) => ({ ok: false, error, errorType: 'string' });
+    try {
+      for (const half of halves) {
+        fs.mkdirSync(path.join(half, 'e2e-probe'), { recursive: true });
+        fs.writeFileSync(path.join(half, 'e2e-probe.txt'), 'secret');
+        const file = path.join(half, 'e2e-probe.txt');
+        assert.deepEqual(await app.invoke('read_bytes', { path: file }), refused(`read ${file}: ${refusal}`));
+        const injected = path.join(half, 'injected', 'evil.js');
+        assert.deepEqual(await app.invoke('write_bytes', { path: injected, bytes: [1] }), refused(`write ${injected}: ${refusal}`));
+        assert.deepEqual(await app.invoke('debug_log', { folder: half, line: 'x' }), refused(refusal));
+        assert.equal(fs.existsSync(path.join(half, 'injected')), false, 'nothing was made in the profile');
+        assert.equal(fs.existsSync(path.join(half, 'brindle-debug.log')), false, 'no log was made in the profile');
+        // A folder, a missing name and a file of the profile, each passed through: all answer alike.
+        for (const probe of [`${half}/e2e-probe/../..`, `${half}/nosuchthing/../..`, `${half}/e2e-probe.txt/../..`]) {
+          assert.deepEqual(await app.invoke('plugin:fs|read_dir', { path: probe }),
+            refused(`Path ${probe} is outside the file system scope`), probe);
+          assert.deepEqual(await app.invoke('read_bytes', { path: probe }), refused(`read ${probe}: ${refusal}`), probe);
+        }
+      }
+      const beside = path.join(dataFolder, 'e2e-beside.bin');
+      assert.deepEqual(await app.invoke('write_bytes', { path: beside, bytes: [1, 2] }), { ok: true, value: null });
+      assert.deepEqual(await app.invoke('read_bytes', { path: beside }), { ok: true, value: [1, 2] }, 'beside the profile all is as before');
+    } finally {
+      for (const half of halves) {
+        fs.rmSync(path.join(half, 'e2e-probe'), { recursive: true, force: true });
+        fs.rmSync(path.join(half, 'e2e-probe.txt'), { force: true });
+      }
+      fs.rmSync(path.join(dataFolder, 'e2e-beside.bin'), { force: true });
+    }
+  });
+
   test('files of the own scheme carry their content type', async () => {
     const types = await app.driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
       const style = document.querySelector('link[rel=stylesheet]').href;

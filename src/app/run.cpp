@@ -24,10 +24,12 @@ void run(shell::ShellSetup setup) {
       .plugin(std::make_unique<shell::DialogService>(std::move(setup.dialogs)))
       .plugin(std::make_unique<shell::FsService>());
 
-  auto commands = std::make_shared<const CommandTable>(make_command_table());
-  builder.invoke_handler([commands](CommandRequest request) { return commands->dispatch(std::move(request)); });
-
   std::unique_ptr<const shell::AppContext> context = create_app_context_on_thread(shell::builtin_embedded_files());
+
+  // The page hands paths to the program's own commands too: they are kept out of its web view's
+  // profile as the file service is.
+  auto commands = std::make_shared<const CommandTable>(make_command_table(context->web_view_profile.denied()));
+  builder.invoke_handler([commands](CommandRequest request) { return commands->dispatch(std::move(request)); });
 
   builder.web_view_setup(std::move(setup.views));
   std::unique_ptr<shell::Application> app;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/command.h"
+#include "platform/path_walk.h"
 
 namespace velmora {
 
@@ -38,11 +39,12 @@ class CommandTable {
 
 std::string command_not_found_text(const std::string& name);
 
-// Every command of the program, as the bridge and the test tool use it.
-CommandTable make_command_table();
+// Every command of the program, as the bridge and the test tool use it. The file commands never
+// enter `denied_to_page`: the places a path from the page must not reach (the web view's profile).
+CommandTable make_command_table(const DeniedPlaces& denied_to_page);
 
 // Each subsystem adds its own commands.
-void register_host_commands(CommandTable& table);
+void register_host_commands(CommandTable& table, const DeniedPlaces& denied_to_page);
 void register_compress_commands(CommandTable& table);
 void register_report_commands(CommandTable& table);
 

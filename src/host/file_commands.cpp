@@ -1,30 +1,63 @@
 #include "host/file_commands.h"
 
+#include <cerrno>
+
 #include "platform/files.h"
 
 namespace velmora {
+namespace {
 
-Result<std::vector<uint8_t>> read_whole_file(const std::string& path) {
+// The path as the system takes it, a relative one from the working folder; it has passed
+// os_path, so it is not empty.
+WalkedPath walk_as_given(const std::string& path, PathEnd end, const DeniedPlaces& denied) {
+  return walk_path(path.front() == '/' ? path : "/proc/self/cwd/" + path, end, denied);
+}
+
+// Why a walk did not reach its end.
+Error walk_failure(WalkedPath& walked) {
+  if (walked.denied) return Error{std::string(kProfileRefusalText), EACCES};
+  return walked.reached.take_error();
+}
+
+// The file a walk reached, for writing; a walk that ends at a folder itself names no file.
+Result<Fd> open_reached_for_writing(WalkedPath& walked, WriteMode mode) {
+  if (!walked.reached) return walk_failure(walked);
+  if (walked.name.empty()) return os_failure("", EISDIR);
+  return open_child_for_writing(walked.folder.get(), walked.name, mode);
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>> read_whole_file(const std::string& path, const DeniedPlaces& denied) {
   const std::string what = "read " + path;  // the path as received
+  Result<const char*> system_path = os_path(path);
+  if (!system_path) return os_failure(what, system_path.take_error());
+  WalkedPath walked = walk_as_given(path, PathEnd::follow, denied);
+  if (!walked.reached) return os_failure(what, walk_failure(walked));
+  if (walked.name.empty()) return os_failure(what, EISDIR);
   // Opened without blocking, so a FIFO cannot hang the window's thread; only a regular file is
   // read, so a device cannot fill its memory.
-  Result<Fd> file = open_path(path, OpenMode::read);
+  Result<Fd> file = open_child(walked.folder, walked.name, OpenMode::read);
   if (!file) return os_failure(what, file.take_error());
   Result<std::vector<uint8_t>> bytes = read_regular_file(*file);
   if (!bytes) return os_failure(what, bytes.take_error());
   return bytes;
 }
 
-Status write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+Status write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes, const DeniedPlaces& denied) {
   const std::string what = "write " + path;  // the path as received
   Result<const char*> system_path = os_path(path);
   if (!system_path) return os_failure(what, system_path.take_error());
-  // A parent that cannot be made shows up as the open's own error below.
+  // A parent that cannot be made shows up as the open's own error below; one that leads into a
+  // denied place is refused at once.
   std::vector<std::string> made;
   if (const std::string parent = parent_of(path); !parent.empty()) {
-    if (auto created = create_folder_tree(parent)) made = std::move(*created);
+    WalkedPath folders = walk_as_given(parent, PathEnd::make_folders, denied);
+    if (folders.denied) return os_failure(what, walk_failure(folders));
+    made = std::move(folders.made);
   }
-  Result<Fd> file = open_for_writing(path, WriteMode::truncate);
+  WalkedPath target = walk_as_given(path, PathEnd::create, denied);
+  Result<Fd> file = open_reached_for_writing(target, WriteMode::truncate);
   if (!file) {
     // The folders were made for this file only.
     remove_created_folders(made);
@@ -36,10 +69,12 @@ Status write_whole_file(const std::string& path, const std::vector<uint8_t>& byt
   return ok_status();
 }
 
-Status append_debug_line(const std::string& folder, const std::string& line) {
+Status append_debug_line(const std::string& folder, const std::string& line, const DeniedPlaces& denied) {
   Result<const char*> system_folder = os_path(folder);
   if (!system_folder) return system_folder.take_error();
-  Result<Fd> log = open_for_writing(join_path(folder, kDebugLogName), WriteMode::append);
+  // One walk judges the folder and the log in it, wherever their links lead.
+  WalkedPath log_path = walk_as_given(join_path(folder, kDebugLogName), PathEnd::create, denied);
+  Result<Fd> log = open_reached_for_writing(log_path, WriteMode::append);
   if (!log) return log.take_error();
   // One write for the line and its line feed, so lines of successive calls never interleave.
   std::string record = line;

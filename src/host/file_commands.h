@@ -2,24 +2,35 @@
 // Whole-file read and write and the debug log, the host's small file commands.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/result.h"
+#include "platform/path_walk.h"
 
 namespace velmora {
 
 inline constexpr char kDebugLogName[] = "brindle-debug.log";
 
+// The failure of a path that leads into a place denied to the page (the web view's profile),
+// after "read <path>: " or "write <path>: ", alone for the debug log. Such a path is walked no
+// further than that place's door: see DeniedPlaces.
+inline constexpr std::string_view kProfileRefusalText = "Refused: the path leads into the web view's profile";
+
+// Each command takes the path as the system would (a relative one from the working folder,
+// links followed) but walks it name by name, opens only what the walk reached, and never
+// enters `denied`.
+
 // The whole file, or "read " + path + ": " + the system error text.
-Result<std::vector<uint8_t>> read_whole_file(const std::string& path);
+Result<std::vector<uint8_t>> read_whole_file(const std::string& path, const DeniedPlaces& denied);
 
 // Creates the missing parent folders (failures there are not reported on their own), then
 // creates or truncates the file and writes every byte; failures give
 // "write " + path + ": " + the system error text.
-Status write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes);
+Status write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes, const DeniedPlaces& denied);
 
 // Appends the line and one line feed to the folder's debug log, creating the log but never the
 // folder; failures give the system error text alone.
-Status append_debug_line(const std::string& folder, const std::string& line);
+Status append_debug_line(const std::string& folder, const std::string& line, const DeniedPlaces& denied);
 
 }  // namespace velmora

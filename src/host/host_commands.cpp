@@ -13,30 +13,30 @@ Answer answer_status(const Status& status) {
   return status ? success_null() : failure(status.error());
 }
 
-Answer debug_log_command(const CommandArgs& args) {
+Answer debug_log_command(const CommandArgs& args, const DeniedPlaces& denied) {
   auto folder = read_text_arg(args, "debug_log", "folder");
   if (!folder) return failure(folder.error());
   auto line = read_text_arg(args, "debug_log", "line");
   if (!line) return failure(line.error());
-  return answer_status(append_debug_line(*folder, *line));
+  return answer_status(append_debug_line(*folder, *line, denied));
 }
 
-Answer read_bytes_command(const CommandArgs& args) {
+Answer read_bytes_command(const CommandArgs& args, const DeniedPlaces& denied) {
   auto path = read_text_arg(args, "read_bytes", "path");
   if (!path) return failure(path.error());
-  auto bytes = read_whole_file(*path);
+  auto bytes = read_whole_file(*path, denied);
   if (!bytes) return failure(bytes.error());
   return success_bytes(std::move(*bytes));
 }
 
 // The body stays text until here: its byte array goes straight into bytes.
-Answer write_bytes_command(const CommandArgs& args) {
+Answer write_bytes_command(const CommandArgs& args, const DeniedPlaces& denied) {
   SplitBody body = split_body_at(args, "bytes");
   auto path = read_text_arg(body.rest, "write_bytes", "path");
   if (!path) return failure(path.error());
   auto bytes = read_byte_array_arg(body, "write_bytes", "bytes");
   if (!bytes) return failure(bytes.error());
-  return answer_status(write_whole_file(*path, *bytes));
+  return answer_status(write_whole_file(*path, *bytes, denied));
 }
 
 Answer keychain_set_command(const CommandArgs& args) {
@@ -64,10 +64,13 @@ Answer keychain_delete_command(const CommandArgs& args) {
 
 }  // namespace
 
-void register_host_commands(CommandTable& table) {
-  table.add_sync("debug_log", debug_log_command);
-  table.add_sync("read_bytes", read_bytes_command);
-  table.add_sync_reading_text("write_bytes", write_bytes_command);
+void register_host_commands(CommandTable& table, const DeniedPlaces& denied_to_page) {
+  // A fixed value made at start, like the grants: the commands still keep nothing between calls.
+  const DeniedPlaces& denied = denied_to_page;
+  table.add_sync("debug_log", [denied](const CommandArgs& args) { return debug_log_command(args, denied); });
+  table.add_sync("read_bytes", [denied](const CommandArgs& args) { return read_bytes_command(args, denied); });
+  table.add_sync_reading_text("write_bytes",
+                              [denied](const CommandArgs& args) { return write_bytes_command(args, denied); });
   table.add_sync("keychain_set", keychain_set_command);
   table.add_sync("keychain_get", keychain_get_command);
   table.add_sync("keychain_delete", keychain_delete_command);

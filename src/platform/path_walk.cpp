@@ -41,16 +41,21 @@ std::string joined(const std::vector<std::string>& names) {
 
 class Walk {
  public:
-  Walk(PathEnd end, const MayMake& may_make) : end_(end), may_make_(may_make) {}
+  Walk(PathEnd end, const DeniedPlaces& denied, const MayMake& may_make)
+      : end_(end), denied_(denied), may_make_(may_make) {}
 
   WalkedPath run(std::string_view path) {
     if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) {
       return failed(ENOENT, std::string(path));
     }
     for (Step& step : steps_of(path, false, end_ == PathEnd::follow)) todo_.push_back(std::move(step));
+    // Creating "name/" makes no file, whatever stands at the name (the system's EISDIR); the text
+    // of a link at the end takes the end's place.
+    slash_at_end_ = end_ == PathEnd::create && path.back() == '/';
     if (path.size() >= PATH_MAX) return failed(ENAMETOOLONG, would_be(nullptr));
     Fd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid()) return failed_now(nullptr);
+    if (denied_.hold("/")) return refused("/");
     levels_.push_back(Level{std::move(root), ""});
 
     int links = 0;
@@ -63,11 +68,17 @@ class Walk {
         if (last) return reached("");
         continue;
       }
+      // Judged before the name is looked up: whether it exists in a denied folder stays unknown.
+      if (!denied_.folders.empty()) {
+        if (std::string real = child_path(step.name); denied_.hold(real)) return refused(std::move(real));
+      }
       if (last && end_ == PathEnd::keep) return reached(step.name);
+      if (last && slash_at_end_) return failed(EISDIR, would_be(&step));
 
       Fd fd(::openat(top(), step.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
       if (!fd.valid()) {
         const int failure = errno;
+        if (failure == ENOENT && last && end_ == PathEnd::create) return reached(step.name);
         if (failure != ENOENT || end_ != PathEnd::make_folders) return failed(failure, would_be(&step));
         // A link's target is never made: the system's mkdir meets the link, which exists.
         if (step.from_link) return failed(EEXIST, would_be(&step));
@@ -76,7 +87,7 @@ class Walk {
         if (::mkdirat(top(), step.name.c_str(), 0777) != 0) {
           if (errno != EEXIST) return failed_now(&step);
         } else {
-          made_.push_back(Made{Fd(::fcntl(top(), F_DUPFD_CLOEXEC, 0)), step.name});
+          made_.push_back(Made{Fd(::fcntl(top(), F_DUPFD_CLOEXEC, 0)), step.name, made_path});
           asked_end_ = last;
         }
         fd = Fd(::openat(top(), step.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -94,7 +105,9 @@ class Walk {
         const std::string_view text(target, static_cast<size_t>(n));
         if (text.empty()) return failed(ENOENT, would_be(&step));
         if (text.front() == '/') levels_.resize(1);
-        const std::vector<Step> inner = steps_of(text, true, true);
+        const bool new_end = last && end_ == PathEnd::create;
+        if (new_end) slash_at_end_ = text.back() == '/';
+        const std::vector<Step> inner = steps_of(text, true, !new_end);
         todo_.insert(todo_.begin(), inner.begin(), inner.end());
         continue;
       }
@@ -117,6 +130,7 @@ class Walk {
   struct Made {
     Fd parent;
     std::string name;
+    std::string real_path;
   };
 
   int top() const { return levels_.back().fd.get(); }
@@ -141,6 +155,7 @@ class Walk {
     }
     out.folder = std::move(levels_.back().fd);
     out.name = name;
+    for (const Made& made : made_) out.made.push_back(made.real_path);
     return out;
   }
 
@@ -164,6 +179,12 @@ class Walk {
     return failed(code, would_be(current));
   }
 
+  WalkedPath refused(std::string real_path) {
+    WalkedPath out = failed(EACCES, std::move(real_path));
+    out.denied = true;
+    return out;
+  }
+
   WalkedPath failed(int code, std::string real_path) {
     // Innermost first, so each folder is empty again when it is removed.
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) ::unlinkat(it->parent.get(), it->name.c_str(), AT_REMOVEDIR);
@@ -175,17 +196,28 @@ class Walk {
   }
 
   PathEnd end_;
+  const DeniedPlaces& denied_;
   const MayMake& may_make_;
   std::vector<Level> levels_;  // the root, then each real folder entered
   std::deque<Step> todo_;
   std::vector<Made> made_;
   bool asked_end_ = false;  // the end was made by this walk, and asked before
+  bool slash_at_end_ = false;  // creating, and the end is written "name/"
 };
 
 }  // namespace
 
-WalkedPath walk_path(std::string_view path, PathEnd end, const MayMake& may_make) {
-  return Walk(end, may_make).run(path);
+bool DeniedPlaces::hold(std::string_view real_path) const {
+  for (const std::string& folder : folders) {
+    if (!real_path.starts_with(folder)) continue;
+    const std::string_view rest = real_path.substr(folder.size());
+    if (rest.empty() || rest.front() == '/' || folder.ends_with('/')) return true;
+  }
+  return false;
+}
+
+WalkedPath walk_path(std::string_view path, PathEnd end, const DeniedPlaces& denied, const MayMake& may_make) {
+  return Walk(end, denied, may_make).run(path);
 }
 
 }  // namespace velmora

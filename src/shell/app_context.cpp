@@ -139,8 +139,10 @@ std::unique_ptr<AppContext> create_app_context_from(std::string_view config_json
     GrantTable grant_table = GrantTable::from_json(grants);
     FileScopePatterns scope = FileScopePatterns::from_json(grants.at("file_scope"));
 
+    WebViewProfile profile = web_view_profile(app_folders(config.identifier));
     return std::unique_ptr<AppContext>(new AppContext{std::move(config), std::move(package_data),
-                                                      std::move(grant_table), std::move(scope), icon, files});
+                                                      std::move(grant_table), std::move(scope), icon, files,
+                                                      std::move(profile)});
   } catch (const Json::exception& e) {
     throw std::runtime_error(std::string("the built-in configuration is incomplete: ") + e.what());
   }

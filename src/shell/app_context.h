@@ -14,6 +14,7 @@
 #include "shell/file_scope.h"
 #include "shell/grants.h"
 #include "shell/security_policy.h"
+#include "shell/web_view_profile.h"
 
 namespace velmora::shell {
 
@@ -86,6 +87,7 @@ struct AppContext {
   FileScopePatterns file_scope;
   std::span<const uint8_t, kWindowIconBytes> window_icon;
   EmbeddedFileTable files;
+  WebViewProfile web_view_profile;  // under the per-user folders named by the identifier
 };
 
 // Reads "2.0.0" (with an optional "-pre" and "+build" part); nothing when it is no version.

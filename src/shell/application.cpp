@@ -213,21 +213,13 @@ WebKitUserContentManager* make_content_manager(State& state) {
   return content;
 }
 
-std::string app_folder(const gchar* base, const AppContext& context) {
-  gchar* path = g_build_filename(base, context.config.identifier.c_str(), kWebViewProfileFolder.data(), nullptr);
-  std::string folder = path;
-  g_free(path);
-  return folder;
-}
-
 WebKitWebContext* make_web_context(State& state) {
   const AppContext& context = *state.context;
   WebKitWebsiteDataManager* data =
       context.config.window.incognito
           ? webkit_website_data_manager_new_ephemeral()
-          : webkit_website_data_manager_new("base-data-directory", app_folder(g_get_user_data_dir(), context).c_str(),
-                                            "base-cache-directory",
-                                            app_folder(g_get_user_cache_dir(), context).c_str(), nullptr);
+          : webkit_website_data_manager_new("base-data-directory", context.web_view_profile.data.c_str(),
+                                            "base-cache-directory", context.web_view_profile.cache.c_str(), nullptr);
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_register_uri_scheme(web_context, context.config.scheme.c_str(), serve_request, &state, nullptr);

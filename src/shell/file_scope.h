@@ -26,10 +26,6 @@ struct AppFolders {
 
 AppFolders app_folders(std::string_view identifier);
 
-// The web view's profile, in two halves: its data (web storage, cookies) in the local-data
-// folder and its caches (HSTS storage, HTTP cache) in the cache folder. The scope denies both.
-inline constexpr std::string_view kWebViewProfileFolder = "webview";
-
 // Removes ".", empty segments and ".." (never above the root); the path must be absolute.
 std::string normalize_absolute_path(std::string_view path);
 

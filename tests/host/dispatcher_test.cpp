@@ -42,7 +42,7 @@ CommandRequest request_for(const std::string& name, const std::string& args_json
 
 TEST(Dispatch, MatchesNamesExactly) {
   CommandTable table;
-  register_host_commands(table);
+  register_host_commands(table, DeniedPlaces{});
   const std::vector<std::string> not_commands = {"Debug_log", "DEBUG_LOG", "debug_log ", " debug_log",
                                                  "debug_lo",  "debug_logs", "", "plugin:fs|read_bytes"};
   for (const std::string& name : not_commands) {
@@ -56,7 +56,7 @@ TEST(Dispatch, MatchesNamesExactly) {
 
 TEST(Dispatch, RegistersTheSixHostCommands) {
   CommandTable table;
-  register_host_commands(table);
+  register_host_commands(table, DeniedPlaces{});
   for (const char* name :
        {"debug_log", "read_bytes", "write_bytes", "keychain_set", "keychain_get", "keychain_delete"}) {
     EXPECT_TRUE(table.has(name)) << name;

@@ -6,6 +6,8 @@
 #include <map>
 
 #include "folder_snapshot.h"
+#include "working_folder.h"
+#include "host/file_commands.h"
 #include "host_test_support.h"
 
 namespace velmora {
@@ -274,6 +276,124 @@ TEST(WriteBytes, AFailedWriteLeavesNoFolderItMade) {
     EXPECT_EQ(answer.text, "write " + c.path + ": " + c.text);
     EXPECT_EQ(snapshot(dir.path()), before) << c.path;
   }
+}
+
+// The web view's profile in its two halves, denied, with files in both; beside them a data file,
+// a folder outside with links into the profile (a folder link, a file link, a relative link into
+// the cache half, a dangling link that names a profile file), and a link in the data folder that
+// leads outside, to a folder that holds a decoy "webview" of its own.
+struct ProfileFixture {
+  TempFolder tmp;
+  std::string root = fs::canonical(tmp.path()).string();  // the real path, even if TMPDIR is a link
+  std::string data = root + "/data", cache = root + "/cache", outside = root + "/outside";
+  std::string profile = data + "/webview", profile_cache = cache + "/webview";
+  DeniedPlaces denied{{profile, profile_cache}};
+  ProfileFixture() {
+    fs::create_directories(profile + "/localstorage");
+    fs::create_directories(profile_cache + "/hsts-storage");
+    fs::create_directories(data + "/logs");
+    fs::create_directories(outside + "/decoy/webview");
+    fs::create_directories(outside + "/logs");
+    write_file(profile + "/cookies.sqlite", "cookie");
+    write_file(profile + "/localstorage/velmora.sqlite3", "stored");
+    write_file(profile_cache + "/hsts-storage/HSTS.db", "hsts");
+    write_file(data + "/notes.txt", "notes");
+    write_file(outside + "/decoy/webview/cookies.sqlite", "decoy");
+    fs::create_directory_symlink(profile, outside + "/to_profile");
+    fs::create_symlink(profile + "/cookies.sqlite", outside + "/to_cookies");
+    fs::create_directory_symlink("../cache/webview", outside + "/rel_cache");
+    fs::create_directory_symlink(data, outside + "/to_data");
+    fs::create_symlink(profile + "/injected.js", outside + "/dangling");
+    fs::create_symlink(profile + "/injected.log", outside + "/logs/" + kDebugLogName);
+    fs::create_directory_symlink(outside + "/decoy/sub", data + "/to_decoy");
+    fs::create_directories(outside + "/decoy/sub");
+  }
+  Answer call(const std::string& command, const Json& args) const {
+    return testing::call_host_denying(denied, command, args);
+  }
+};
+
+// Every way into either half of the profile, for reading, writing and the log alike, gets the
+// command's usual form with the refusal, and nothing is read, made or written there.
+TEST(FileCommands, NeverReachTheWebViewProfile) {
+  ProfileFixture f;
+  const test_files::WorkingFolder cwd(f.outside);
+  const std::string refused = std::string(kProfileRefusalText);
+  const std::string into_profile[] = {
+      f.profile + "/cookies.sqlite",
+      f.profile + "/localstorage/velmora.sqlite3",
+      f.profile_cache + "/hsts-storage/HSTS.db",
+      f.profile + "/injected/evil.js",
+      f.profile_cache + "/evil.bin",
+      f.profile,
+      f.data + "/logs/../webview/cookies.sqlite",
+      f.cache + "/./webview/../webview/hsts-storage/HSTS.db",
+      f.outside + "/to_profile/cookies.sqlite",
+      f.outside + "/to_profile/injected/evil.js",
+      f.outside + "/to_cookies",
+      f.outside + "/rel_cache/hsts-storage/HSTS.db",
+      f.outside + "/to_data/webview/localstorage/velmora.sqlite3",
+      f.outside + "/dangling",
+      "to_profile/cookies.sqlite",  // from the working folder
+      "/proc/self/cwd/../data/webview/cookies.sqlite",
+      // Through the profile and out again: which names it holds is never looked up.
+      f.profile + "/localstorage/../../notes.txt",
+      f.profile + "/nothing/../../notes.txt",
+      f.profile + "/cookies.sqlite/../../notes.txt",
+      f.outside + "/to_profile/../notes.txt",
+  };
+  const auto before = snapshot(f.root);
+  for (const std::string& path : into_profile) {
+    expect_failure(f.call("read_bytes", {{"path", path}}), "read " + path + ": " + refused);
+    expect_failure(f.call("write_bytes", {{"path", path}, {"bytes", {1, 2}}}), "write " + path + ": " + refused);
+  }
+  // The log's folder, or the log in it, leads into the profile.
+  for (const std::string& folder : {f.profile, f.profile_cache + "/hsts-storage", f.outside + "/to_profile",
+                                    f.data + "/logs/../webview", f.outside + "/logs", f.profile + "/nothing/.."}) {
+    expect_failure(f.call("debug_log", {{"folder", folder}, {"line", "x"}}), refused);
+  }
+  EXPECT_EQ(snapshot(f.root), before);
+}
+
+// Paths that stay outside the profile are taken as before, also where their text names it but
+// a link leads elsewhere ("webview" after a link and "..": what is opened is the decoy).
+TEST(FileCommands, PathsOutsideTheProfileAreTakenAsBefore) {
+  ProfileFixture f;
+  const test_files::WorkingFolder cwd(f.outside);
+  const struct {
+    std::string path;
+    std::string answer;
+  } reads[] = {
+      {f.data + "/to_decoy/../webview/cookies.sqlite", "[100,101,99,111,121]"},
+      {"decoy/webview/cookies.sqlite", "[100,101,99,111,121]"},
+      {f.data + "/notes.txt", "[110,111,116,101,115]"},
+      {f.outside + "/to_data/notes.txt", "[110,111,116,101,115]"},
+      {f.data + "/webviewer/x", "read " + f.data + "/webviewer/x: No such file or directory (os error 2)"},
+      {f.profile + "x", "read " + f.profile + "x: No such file or directory (os error 2)"},
+  };
+  for (const auto& c : reads) EXPECT_EQ(answer_text(f.call("read_bytes", {{"path", c.path}})), c.answer) << c.path;
+
+  expect_success(f.call("write_bytes", {{"path", f.data + "/to_decoy/../webview/cookies.sqlite"}, {"bytes", {111, 107}}}),
+                 "null");
+  EXPECT_EQ(read_file(f.outside + "/decoy/webview/cookies.sqlite"), "ok");
+  expect_success(f.call("write_bytes", {{"path", f.data + "/webviewer/new.bin"}, {"bytes", {1}}}), "null");
+  expect_success(f.call("write_bytes", {{"path", f.cache + "/other.bin"}, {"bytes", {2}}}), "null");
+  expect_success(f.call("write_bytes", {{"path", "made/here.bin"}, {"bytes", {3}}}), "null");
+  EXPECT_EQ(read_file(f.data + "/webviewer/new.bin"), "\x01");
+  EXPECT_EQ(read_file(f.cache + "/other.bin"), "\x02");
+  EXPECT_EQ(read_file(f.outside + "/made/here.bin"), "\x03");
+  // A dangling link outside the profile still creates what it names, as the system does.
+  fs::create_symlink(f.outside + "/decoy/created.txt", f.outside + "/to_created");
+  expect_success(f.call("write_bytes", {{"path", f.outside + "/to_created"}, {"bytes", {104, 105}}}), "null");
+  EXPECT_EQ(read_file(f.outside + "/decoy/created.txt"), "hi");
+
+  for (const std::string& folder : {f.data, f.outside + "/to_data", f.data + "/to_decoy/../webview", std::string("decoy")}) {
+    expect_success(f.call("debug_log", {{"folder", folder}, {"line", "line"}}), "null");
+  }
+  EXPECT_EQ(read_file(f.data + "/brindle-debug.log"), "line\nline\n");
+  EXPECT_EQ(read_file(f.outside + "/decoy/webview/brindle-debug.log"), "line\n");
+  EXPECT_EQ(read_file(f.outside + "/decoy/brindle-debug.log"), "line\n");
+  EXPECT_FALSE(fs::exists(f.profile + "/brindle-debug.log"));
 }
 
 }  // namespace

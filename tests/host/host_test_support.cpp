@@ -24,12 +24,7 @@ class DiscardEvents : public EventSink {
   void emit(const std::string&, const std::string&) override {}
 };
 
-Answer dispatch(const std::string& name, CommandArgs args) {
-  static const CommandTable table = [] {
-    CommandTable t;
-    register_host_commands(t);
-    return t;
-  }();
+Answer dispatch(const CommandTable& table, const std::string& name, CommandArgs args) {
   std::promise<Answer> answered;
   std::future<Answer> answer = answered.get_future();
   CommandRequest request;
@@ -39,6 +34,17 @@ Answer dispatch(const std::string& name, CommandArgs args) {
   request.respond = [&answered](Answer a) { answered.set_value(std::move(a)); };
   if (!table.dispatch(std::move(request))) return failure(command_not_found_text(name));
   return answer.get();
+}
+
+CommandTable host_table(const DeniedPlaces& denied) {
+  CommandTable table;
+  register_host_commands(table, denied);
+  return table;
+}
+
+Answer dispatch(const std::string& name, CommandArgs args) {
+  static const CommandTable table = host_table(DeniedPlaces{});
+  return dispatch(table, name, std::move(args));
 }
 
 }  // namespace
@@ -58,6 +64,12 @@ Answer call_host(const std::string& name, const Json& args) {
   CommandArgs command_args;
   command_args.json_text = args.dump();
   return dispatch(name, std::move(command_args));
+}
+
+Answer call_host_denying(const DeniedPlaces& denied, const std::string& name, const Json& args) {
+  CommandArgs command_args;
+  command_args.json_text = args.dump();
+  return dispatch(host_table(denied), name, std::move(command_args));
 }
 
 Answer call_host_text(const std::string& name, const std::string& args_text) {

@@ -9,6 +9,7 @@
 
 #include "host/command.h"
 #include "host/json.h"
+#include "platform/path_walk.h"
 
 namespace velmora::testing {
 
@@ -30,6 +31,8 @@ class TempFolder {
 // arguments as JSON text). A name the
 // table does not take gives "Command {name} not found", as the bridge answers it.
 Answer call_host(const std::string& name, const Json& args);
+// The same through a table whose file commands never enter `denied`.
+Answer call_host_denying(const DeniedPlaces& denied, const std::string& name, const Json& args);
 // The same with the arguments' JSON text exactly as given (white space and all).
 Answer call_host_text(const std::string& name, const std::string& args_text);
 Answer call_host_raw_bytes(const std::string& name);

@@ -64,7 +64,9 @@ int main(int argc, char** argv) {
   request.events = std::make_shared<StderrEvents>();
   request.respond = [answered](velmora::Answer answer) { answered->set_value(std::move(answer)); };
 
-  const velmora::CommandTable table = velmora::make_command_table();
+  // No place is denied here. The program denies its web view's profile to paths from the page;
+  // this tool has no page, and whoever runs it already holds every right the deny keeps from one.
+  const velmora::CommandTable table = velmora::make_command_table(velmora::DeniedPlaces{});
   if (!table.dispatch(std::move(request))) {
     std::cout << velmora::command_not_found_text(argv[1]) << std::endl;
     return 1;

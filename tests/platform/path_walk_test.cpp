@@ -33,6 +33,7 @@ struct Box {
     fs::create_directory_symlink("a/", root + "/slashed");
     fs::create_symlink("a/file", root + "/to_file");
     fs::create_symlink("a/file/", root + "/to_file_slashed");
+    fs::create_symlink(root + "/a/new", root + "/to_new");
   }
   std::string operator/(const std::string& rel) const { return root + "/" + rel; }
 };
@@ -74,6 +75,19 @@ TEST(WalkPath, ResolvesAsTheSystemDoes) {
       {box / "slashed/b", PathEnd::follow, 0, box / "a/b", "b"},
       {box / "loop", PathEnd::follow, ELOOP, box / "loop", ""},
       {box / "loop", PathEnd::keep, 0, box / "loop", "loop"},
+      // Creating: links are followed, and a missing last name is reached where it would be.
+      {box / "a/fresh", PathEnd::create, 0, box / "a/fresh", "fresh"},
+      {box / "to_new", PathEnd::create, 0, box / "a/new", "new"},
+      {box / "to_b", PathEnd::create, 0, box / "a/b", "b"},
+      {box / "to_file", PathEnd::create, 0, box / "a/file", "file"},
+      {box / "dangling", PathEnd::create, ENOENT, box / "nowhere/x", ""},
+      {box / "a/fresh/x", PathEnd::create, ENOENT, box / "a/fresh/x", ""},
+      {box / "loop", PathEnd::create, ELOOP, box / "loop", ""},
+      {box / "a/file/", PathEnd::create, EISDIR, box / "a/file", ""},
+      {box / "a/fresh/", PathEnd::create, EISDIR, box / "a/fresh", ""},
+      {box / "to_file_slashed", PathEnd::create, EISDIR, box / "a/file", ""},
+      {box / "slashed", PathEnd::create, EISDIR, box / "a", ""},
+      {box / "a/b/.", PathEnd::create, 0, box / "a/b", ""},
       // The links of /proc are read like any other.
       {"/proc/self/cwd/../to_b/..", PathEnd::follow, 0, box / "a", ""},
       {"/proc/self/cwd/b/../file", PathEnd::follow, 0, box / "a/file", "file"},
@@ -140,7 +154,7 @@ TEST(WalkPath, ARefusalTakesBackTheFoldersMade) {
     asked.emplace_back(real);
     return real != refused;
   };
-  const WalkedPath walked = walk_path(box / "one/two/../../to_b/keep_out/three", PathEnd::make_folders, judge);
+  const WalkedPath walked = walk_path(box / "one/two/../../to_b/keep_out/three", PathEnd::make_folders, {}, judge);
   EXPECT_EQ(walked.reached.os_code(), EACCES);
   EXPECT_EQ(walked.real_path, refused);
   EXPECT_EQ(asked, (std::vector<std::string>{box / "one", box / "one/two", refused}));
@@ -148,9 +162,84 @@ TEST(WalkPath, ARefusalTakesBackTheFoldersMade) {
   EXPECT_FALSE(fs::exists(box / "one"));
 
   asked.clear();
-  const WalkedPath existing = walk_path(box / "chain", PathEnd::make_folders, judge);
+  const WalkedPath existing = walk_path(box / "chain", PathEnd::make_folders, {}, judge);
   EXPECT_TRUE(existing.reached);
   EXPECT_EQ(asked, (std::vector<std::string>{box / "a/b"}));
+}
+
+// A walk stops at the door of a denied folder, before it looks up any name inside: what the
+// folder holds (a folder, a file, nothing) makes no difference to the answer, whichever way the
+// path gets there and whatever it does after.
+TEST(WalkPath, StopsAtTheDoorOfADeniedFolder) {
+  Box box;
+  fs::create_directories(box / "a/b/shut/inner");
+  fixtures::write_file(box / "a/b/shut/file", "secret");
+  const std::string shut = box / "a/b/shut", never_made = box / "a/not_yet";
+  const DeniedPlaces denied{{shut, never_made}};
+  fs::create_directory_symlink(shut + "/inner", box / "into_shut");
+  fs::create_symlink(shut + "/fresh", box / "dangling_into_shut");
+  fs::create_directory_symlink("../a/b/shut/inner/../..", box / "a/through_shut");
+  const test_files::WorkingFolder cwd(box / "a/b");
+  const auto before = test_files::snapshot(box / "a");
+
+  struct Case {
+    std::string path;
+    std::string met;             // the denied path met
+    bool ends_at_link = false;  // as it stands (PathEnd::keep), the name is a link outside
+  };
+  const Case refused[] = {
+      {shut, shut},
+      {shut + "/", shut},
+      {shut + "/..", shut},
+      {shut + "/inner/../..", shut},
+      {shut + "/nothing/../..", shut},
+      {shut + "/file/../..", shut},
+      {shut + "/file", shut},
+      {box / "a/b/./shut/inner", shut},
+      {box / "to_b/shut/nothing", shut},
+      {box / "to_b/../b/shut", shut},
+      {box / "into_shut", shut, true},
+      {box / "into_shut/../file", shut},
+      {box / "dangling_into_shut", shut, true},
+      {box / "a/through_shut/file", shut},
+      {"/proc/self/cwd/shut/inner", shut},
+      {"/proc/self/cwd/../not_yet/x/../..", never_made},
+  };
+  for (const PathEnd end : {PathEnd::follow, PathEnd::keep, PathEnd::make_folders, PathEnd::create}) {
+    for (const Case& c : refused) {
+      const WalkedPath walked = walk_path(c.path, end, denied);
+      if (end == PathEnd::keep && c.ends_at_link) {
+        EXPECT_TRUE(walked.reached) << c.path;
+        continue;
+      }
+      EXPECT_TRUE(walked.denied) << c.path;
+      EXPECT_EQ(walked.reached.os_code(), EACCES) << c.path;
+      EXPECT_EQ(walked.real_path, c.met) << c.path;
+    }
+  }
+  // The folders a refused walk made on its way are taken back.
+  EXPECT_TRUE(walk_path(box / "new/deeper/../../a/not_yet/x", PathEnd::make_folders, denied).denied);
+  EXPECT_EQ(test_files::snapshot(box / "a"), before);
+  EXPECT_FALSE(fs::exists(box / "new"));
+
+  // Beside a denied folder, and through a link that only passes its name, the walk goes on.
+  fs::create_directories(box / "a/b/shutter");
+  const struct {
+    std::string path;
+    std::string real_path;
+  } admitted[] = {
+      {box / "a/b/shutter", box / "a/b/shutter"},
+      {box / "a/b/shut_not", box / "a/b/shut_not"},
+      {box / "a/not_yetx", box / "a/not_yetx"},
+      {box / "to_b/../file", box / "a/file"},
+      {box / "a/b", box / "a/b"},
+  };
+  for (const auto& c : admitted) {
+    const WalkedPath walked = walk_path(c.path, PathEnd::keep, denied);
+    EXPECT_FALSE(walked.denied) << c.path;
+    EXPECT_TRUE(walked.reached) << c.path;
+    EXPECT_EQ(walked.real_path, c.real_path) << c.path;
+  }
 }
 
 }  // namespace

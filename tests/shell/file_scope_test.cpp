@@ -13,6 +13,7 @@
 #include "shell/app_context.h"
 #include "shell/file_scope.h"
 #include "shell/services/fs_service.h"
+#include "shell/web_view_profile.h"
 #include "shell_test_support.h"
 
 namespace velmora::shell {
@@ -32,6 +33,11 @@ struct ScopeFixture {
     std::filesystem::create_directories(folders.cache + "/webview/hsts-storage");
   }
 };
+
+// The file service over the fixture's folders, its profile denied.
+FsService scoped_service(const ScopeFixture& f) {
+  return FsService(FileScope(builtin_patterns(), f.folders), web_view_profile(f.folders).denied());
+}
 
 TEST(FileScope, RefusesTheWebViewProfileHoweverItIsWritten) {
   ScopeFixture f;
@@ -87,7 +93,7 @@ Answer fs_call(FsService& service, const std::string& command, const Json& args)
 
 TEST(FsService, WorksInsideTheScopeAndRefusesTheProfile) {
   ScopeFixture f;
-  FsService service(FileScope(builtin_patterns(), f.folders));
+  FsService service = scoped_service(f);
   const std::string note = f.root / "notes/a.txt";
 
   EXPECT_EQ(fs_call(service, "mkdir", {{"path", f.root / "notes/deep"}, {"options", {{"recursive", true}}}}).text, "null");
@@ -117,7 +123,7 @@ TEST(FsService, WorksInsideTheScopeAndRefusesTheProfile) {
 // a path names no file, for every command, and nothing is read, made or written.
 TEST(FsService, APathHoldingNulNamesNoFile) {
   ScopeFixture f;
-  FsService service(FileScope(builtin_patterns(), f.folders));
+  FsService service = scoped_service(f);
   const std::string secret = f.folders.local_data + "/webview/Cookies";
   testing::write_file(secret, "secret");
   const std::string nul(1, '\0');
@@ -181,7 +187,7 @@ struct LinkFixture : ScopeFixture {
 // for every command, and nothing is read, made or written there.
 TEST(FsService, LinksAreResolvedAsTheSystemResolvesThem) {
   LinkFixture f;
-  FsService service(FileScope(builtin_patterns(), f.folders));
+  FsService service = scoped_service(f);
   const test_files::WorkingFolder cwd(f.outside);
   const Fd logs(::open((f.data + "/logs").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   ASSERT_TRUE(logs.valid());
@@ -223,7 +229,7 @@ TEST(FsService, LinksAreResolvedAsTheSystemResolvesThem) {
 // mkdir, which never follows a link) see the link.
 TEST(FsService, ADanglingLinkIsJudgedOnTheFileItNames) {
   LinkFixture f;
-  FsService service(FileScope(builtin_patterns(), f.folders));
+  FsService service = scoped_service(f);
   const auto before = test_files::snapshot(f.root.path());
   for (const std::string& link : {f.outside + "/dangling", f.outside + "/dangling_cache"}) {
     for (const char* command : {"read_file", "read_text_file", "read_dir"}) {
@@ -252,7 +258,7 @@ TEST(FsService, ADanglingLinkIsJudgedOnTheFileItNames) {
 // Links that stay outside the profile lead where the system takes them.
 TEST(FsService, LinksOutsideTheProfileLeadWhereTheSystemTakesThem) {
   LinkFixture f;
-  FsService service(FileScope(builtin_patterns(), f.folders));
+  FsService service = scoped_service(f);
   const test_files::WorkingFolder cwd(f.outside);
   for (const std::string& path : {f.outside + "/to_logs/../notes.txt", f.outside + "/rel_logs/../notes.txt",
                                   f.outside + "/to_notes", std::string("/proc/self/cwd/chain/../notes.txt")}) {
@@ -277,10 +283,56 @@ TEST(FsService, LinksOutsideTheProfileLeadWhereTheSystemTakesThem) {
   EXPECT_TRUE(saw_logs) << listing.text;
 }
 
+// A path that passes through the profile and out again is refused at the profile's door, so
+// every probe answers alike: a page learns nothing of which names the profile holds.
+TEST(FsService, RefusesAPathAsSoonAsItEntersTheProfile) {
+  LinkFixture f;
+  FsService service = scoped_service(f);
+  const std::string profile = f.data + "/webview", cache = f.cache + "/webview";
+  const std::string probes[] = {
+      profile + "/localstorage/../..",
+      profile + "/nosuchthing/../..",
+      profile + "/Cookies/../..",
+      profile + "/localstorage/../../notes.txt",
+      profile + "/..",
+      cache + "/hsts-storage/../..",
+      cache + "/nosuchthing/../..",
+      cache + "/hsts-storage/HSTS.db/../../..",
+      f.outside + "/to_logs/../webview/localstorage/../..",
+      f.outside + "/to_cache_sub/../webview/nosuchthing/../../sub",
+  };
+  const Json recursive = {{"recursive", true}};
+  const auto before = test_files::snapshot(f.root.path());
+  for (const std::string& path : probes) {
+    for (const char* command : {"read_dir", "exists", "read_file", "read_text_file", "mkdir"}) {
+      EXPECT_EQ(fs_call(service, command, {{"path", path}}).text, scope_refusal_text(path)) << command << " " << path;
+    }
+    EXPECT_EQ(fs_call(service, "mkdir", {{"path", path + "/new"}, {"options", recursive}}).text,
+              scope_refusal_text(path + "/new"));
+    EXPECT_EQ(fs_call(service, "write_file", {{"path", path + "/new.txt"}, {"data", {1}}}).text,
+              scope_refusal_text(path + "/new.txt"));
+  }
+  EXPECT_EQ(test_files::snapshot(f.root.path()), before);
+}
+
+// The profile's folder may itself be a link: what it leads to is the profile, and is denied.
+TEST(FsService, RefusesTheProfileWhereItsFolderLeads) {
+  ScopeFixture f;
+  namespace fs = std::filesystem;
+  const std::string moved = f.root / "moved-profile";
+  fs::rename(f.folders.local_data + "/webview", moved);
+  fs::create_directory_symlink(moved, f.folders.local_data + "/webview");
+  FsService service = scoped_service(f);
+  for (const std::string& path : {moved + "/localstorage", moved + "/localstorage/../..",
+                                  f.folders.local_data + "/webview/localstorage"}) {
+    EXPECT_EQ(fs_call(service, "read_dir", {{"path", path}}).text, scope_refusal_text(path)) << path;
+  }
+}
+
 // A recursive mkdir that would leave the scope on its way takes back the folders it made.
 TEST(FsService, ARefusedMkdirTakesBackWhatItMade) {
   LinkFixture f;
-  FsService service(FileScope(builtin_patterns(), f.folders));
+  FsService service = scoped_service(f);
   const auto before = test_files::snapshot(f.root.path());
   const std::string path = f.outside + "/new/../to_logs/../webview/x";
   EXPECT_EQ(fs_call(service, "mkdir", {{"path", path}, {"options", {{"recursive", true}}}}).text, scope_refusal_text(path));
@@ -290,7 +342,7 @@ TEST(FsService, ARefusedMkdirTakesBackWhatItMade) {
 // Paths without links answer what the system answers for them.
 TEST(FsService, PlainPathsAnswerAsTheSystemDoes) {
   ScopeFixture f;
-  FsService service(FileScope(builtin_patterns(), f.folders));
+  FsService service = scoped_service(f);
   const std::string d = f.root / "plain";
   testing::write_file(d + "/file", "abc");
   std::filesystem::create_directories(d + "/sub");

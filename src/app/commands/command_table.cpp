@@ -2,9 +2,9 @@
 
 namespace velmora {
 
-CommandTable make_command_table() {
+CommandTable make_command_table(const DeniedPlaces& denied_to_page) {
   CommandTable table;
-  register_host_commands(table);
+  register_host_commands(table, denied_to_page);
   register_compress_commands(table);
   register_report_commands(table);
   return table;

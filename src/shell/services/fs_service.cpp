@@ -53,13 +53,15 @@ Result<std::string> FsService::path_arg(const CommandArgs& args, const char* com
 // is asked of the real path of each thing the command touches, never of the text.
 Result<WalkedPath> FsService::walk_in_scope(const std::string& path, PathEnd end) const {
   const FileScope& scope = *scope_;
-  WalkedPath walked = walk_path(path, end, [&](std::string_view real) { return scope.admits_real_path(real); });
-  if (!scope.admits_real_path(walked.real_path)) return error(scope_refusal_text(path));
+  WalkedPath walked =
+      walk_path(path, end, denied_, [&](std::string_view real) { return scope.admits_real_path(real); });
+  if (walked.denied || !scope.admits_real_path(walked.real_path)) return error(scope_refusal_text(path));
   return walked;
 }
 
 void FsService::application_built(const AppContext& context) {
   scope_.emplace(context.file_scope, app_folders(context.config.identifier));
+  denied_ = context.web_view_profile.denied();
 }
 
 bool FsService::handle(PluginRequest& request) {

@@ -16,7 +16,7 @@ std::string scope_refusal_text(std::string_view path);
 class FsService : public PluginService {
  public:
   FsService() = default;
-  explicit FsService(FileScope scope) : scope_(std::move(scope)) {}
+  FsService(FileScope scope, DeniedPlaces denied) : scope_(std::move(scope)), denied_(std::move(denied)) {}
 
   std::string name() const override { return "fs"; }
   bool handle(PluginRequest& request) override;
@@ -31,10 +31,12 @@ class FsService : public PluginService {
   // The path argument, absolute and free of NUL, while there is a scope.
   Result<std::string> path_arg(const CommandArgs& args, const char* command) const;
   // The path walked as the command's system call would walk it, refused unless what it
-  // reaches, and every folder it makes, is inside the scope.
+  // reaches, and every folder it makes, is inside the scope, and refused as soon as it would
+  // enter a denied place.
   Result<WalkedPath> walk_in_scope(const std::string& path, PathEnd end) const;
 
   std::optional<FileScope> scope_;  // none until the context exists: every path refused
+  DeniedPlaces denied_;             // the web view's profile
 };
 
 }  // namespace velmora::shell
