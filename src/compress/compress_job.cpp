@@ -90,7 +90,7 @@ Result<CompressResult> run_compress_job(const CompressParams& params, EventSink&
 
 Result<CompressResult> run_compress_job(const CompressParams& params, EventSink& events, uint32_t in_flight,
                                         MemoryBudget& budget) {
-  Result<Fd> temp = make_temp_folder(params.folder);
+  Result<Fd> temp = make_temp_folder(params.folder, MissingFolder::refuse);
   if (!temp) return temp.take_error();
 
   const std::vector<ImageItem> items = scan_images(params.folder);

@@ -37,12 +37,13 @@ Json compress_progress_json(const CompressProgress& progress);
 
 class MemoryBudget;
 
-// Photos whose two files are already present are kept (listed, reported, indexed from the
-// kept thumbnail's header); every other photo is decoded once and both files made anew. The
-// first failure ends the job with its text; files written before it stay. Photos are made
-// several at a time (photos_in_flight_here()), within the job's memory budget
-// (job_memory_budget_here()), with files, events and answer exactly those of making them one
-// after the other.
+// A folder that is not there is refused ("Folder does not exist.") and nothing is made. Photos
+// whose two files are already present are kept (listed, reported, indexed from the kept
+// thumbnail's header); every other photo is decoded once and both files made anew. The first
+// failure ends the job with its text; files written before it stay. Photos are made several at
+// a time (photos_in_flight_here()), within the job's memory budget (job_memory_budget_here(); a
+// photo needing more is made alone), with files, events and answer exactly those of making
+// them one after the other.
 Result<CompressResult> run_compress_job(const CompressParams& params, EventSink& events);
 // The same with a given number of photo makers.
 Result<CompressResult> run_compress_job(const CompressParams& params, EventSink& events, uint32_t in_flight);

@@ -10,7 +10,7 @@
 
 namespace velmora {
 Result<std::string> compress_cover(const std::string& folder, const std::string& src_path) {
-  Result<Fd> temp = make_temp_folder(folder);
+  Result<Fd> temp = make_temp_folder(folder, MissingFolder::create);
   if (!temp) return temp.take_error();
 
   // Made as the job makes photos; the memory goes back when the cover is done.

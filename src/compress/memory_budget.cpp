@@ -26,8 +26,14 @@ uint64_t job_memory_budget_here() { return job_memory_budget(physical_memory_byt
 
 void MemoryBudget::note_need(uint64_t bytes) { largest_need_ = std::max(largest_need_, bytes); }
 
+bool MemoryBudget::admits(uint64_t bytes, uint64_t own) const {
+  assert(own <= reserved_);
+  const uint64_t others = reserved_ - own;
+  return others == 0 || (others <= limit_ && bytes <= limit_ - others);
+}
+
 void MemoryBudget::reserve(uint64_t bytes) {
-  assert(fits(bytes));
+  assert(admits(bytes));
   reserved_ += bytes;
   peak_ = std::max(peak_, reserved_);
 }

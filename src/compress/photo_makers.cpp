@@ -85,20 +85,26 @@ Status PhotoMakers::admit(size_t slot_index, const imaging::DecodeNeed& need, ui
   std::vector<DecodedImage> dropped;  // freed once the lock is let go
   std::unique_lock lock(mutex_);
   budget_.note_need(bytes);
-  if (bytes > budget_.limit()) return error(imaging::kMemoryLimitText);  // it would not fit alone
   Slot& slot = slots_[slot_index];
   // Photos are let in in list order: the caller takes them in that order.
   waiting_.insert(slot.photo);
   bool admitted = false;
   while (!stopping_) {
     if (*waiting_.begin() == slot.photo) {
-      // The buffer the slot keeps is decoded into again when it is large enough.
-      const uint64_t charge = bytes - decoded + std::max(kept_bytes(slot.decoded.stored), decoded);
-      if (budget_.reserved() - slot.charge + charge <= budget_.limit()) {
+      // The buffer the slot keeps is decoded into again when it is large enough. Beyond the
+      // budget a larger one goes, so that a photo made alone holds no more than it needs.
+      uint64_t charge = bytes - decoded + std::max(kept_bytes(slot.decoded.stored), decoded);
+      if (charge > budget_.limit() && charge > bytes) {
+        drop_kept_buffer(slot, dropped);
+        charge = bytes;
+      }
+      if (budget_.admits(charge, slot.charge)) {
         budget_.release(slot.charge);
         budget_.reserve(charge);
         slot.charge = charge;
-        slot.decoder_part = need.decoder_bytes;
+        // A photo larger than the budget keeps all of its charge until it is done, so that no
+        // other is let in beside it.
+        slot.decoder_part = charge > budget_.limit() ? 0 : need.decoder_bytes;
         slot.admitted = admitted = true;
         break;
       }
@@ -113,16 +119,20 @@ Status PhotoMakers::admit(size_t slot_index, const imaging::DecodeNeed& need, ui
   return ok_status();
 }
 
+void PhotoMakers::drop_kept_buffer(Slot& slot, std::vector<DecodedImage>& dropped) {
+  DecodedImage gone;
+  gone.samples8.swap(slot.decoded.stored.samples8);
+  gone.samples16.swap(slot.decoded.stored.samples16);
+  dropped.push_back(std::move(gone));
+  budget_.release(slot.charge);
+  slot.charge = 0;
+}
+
 bool PhotoMakers::drop_kept_buffers(std::vector<DecodedImage>& dropped) {
   bool any = false;
   for (Slot& slot : slots_) {
     if (slot.admitted || slot.charge == 0) continue;
-    DecodedImage gone;
-    gone.samples8.swap(slot.decoded.stored.samples8);
-    gone.samples16.swap(slot.decoded.stored.samples16);
-    dropped.push_back(std::move(gone));
-    budget_.release(slot.charge);
-    slot.charge = 0;
+    drop_kept_buffer(slot, dropped);
     any = true;
   }
   return any;

@@ -29,8 +29,8 @@ uint32_t photos_in_flight_here();
 class PhotoMakers {
  public:
   // `makers` threads with one and a half times as many decoded photos at once; with fewer than two, every photo
-  // is made by take_next() on the caller's thread. A photo that needs more than the whole budget fails with
-  // "Memory limit exceeded".
+  // is made by take_next() on the caller's thread. A photo that needs more than the whole budget waits until no
+  // other photo holds any of it and is then made alone.
   PhotoMakers(const CompressParams& params, std::vector<const ImageItem*> photos, uint32_t makers,
               MemoryBudget& budget);
   ~PhotoMakers();
@@ -66,8 +66,10 @@ class PhotoMakers {
   void decoder_ended(Slot& slot);
   void settle_slot(Slot& slot);
   void finish_photo(Slot& slot, size_t slot_index);
-  // With the lock held: buffers kept by slots without an admitted photo go (into `dropped`, to be
-  // freed without the lock); true when any did.
+  // With the lock held: the buffer a slot without an admitted photo keeps goes (into `dropped`, to
+  // be freed without the lock), and with it the slot's charge.
+  void drop_kept_buffer(Slot& slot, std::vector<DecodedImage>& dropped);
+  // The same for every such slot; true when any did.
   bool drop_kept_buffers(std::vector<DecodedImage>& dropped);
 
   // First of the members, so it is the last to go: the settings are put back before the

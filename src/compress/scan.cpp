@@ -102,7 +102,7 @@ std::vector<std::string> conflicting_folders(const std::string& folder) {
 }  // namespace
 
 Result<ScanResult> scan_albums(const std::string& folder) {
-  if (!is_directory(folder)) return error("Folder does not exist.");
+  if (!is_directory(folder)) return error(std::string(kFolderMissingText));
   const std::vector<ImageItem> items = scan_images(folder);
   std::map<std::string, uint64_t> counts;
   for (const ImageItem& item : items) ++counts[item.album];

@@ -20,8 +20,17 @@ inline std::string temp_folder_of(std::string_view folder) { return join_path(fo
 // The same, for a folder text from the page: an empty text or one holding NUL names no folder.
 Result<std::string> temp_folder_path(const std::string& folder);
 
-// Creates the temp folder with every missing parent and opens it. Only a real folder is the
-// temp folder: a link in its place is not followed.
-Result<Fd> make_temp_folder(const std::string& folder);
+// The answer for an originals folder that is not there.
+inline constexpr std::string_view kFolderMissingText = "Folder does not exist.";
+
+// What making the temp folder does when the folder it belongs in is missing.
+enum class MissingFolder {
+  create,  // made with every missing parent (covers)
+  refuse,  // kFolderMissingText, nothing made (the job: it must not report a folder that is gone as empty)
+};
+
+// Makes the temp folder when it is missing, and opens it. Only a real folder is the temp
+// folder: a link in its place is not followed.
+Result<Fd> make_temp_folder(const std::string& folder, MissingFolder missing);
 
 }  // namespace velmora

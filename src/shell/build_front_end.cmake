@@ -3,6 +3,9 @@ cmake_policy(VERSION 3.25)
 # Vite refuses to build a project that another Vite build is building at that moment (other
 # build folders of the same checkout); such a refusal is waited out and tried again.
 #   cmake -DNPX=… -DWEB_DIR=… -DOUT_DIR=… -P build_front_end.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/front_end_tools.cmake)
+# The packages may have gone since the build folder was configured.
+velmora_require_front_end_tools(${WEB_DIR})
 set(attempt 1)
 while(1)
   execute_process(

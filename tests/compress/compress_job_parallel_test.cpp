@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include "compress/memory_budget.h"
 #include "compress/photo_makers.h"
 #include "fixtures.h"
+#include "image_test_support.h"
 
 namespace velmora {
 namespace {
@@ -152,9 +154,9 @@ std::string answer_of(const JobRun& run, const std::string& folder) {
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 
-// Whatever the budget, from one photo at a time up, the job gives the same files, events and
-// answer (a failing photo's too, with nothing on disk from the photos after it), and what its
-// photos reserve never exceeds the budget.
+// Whatever the budget, from less than any photo needs up, the job gives the same files, events
+// and answer (a failing photo's too, with nothing on disk from the photos after it), and what
+// its photos reserve never exceeds the budget, or one photo's need while it is made alone.
 TEST(CompressJobBudget, SameResultsForEveryBudgetAndNeverMoreReserved) {
   const auto mixed_and_broken = [](const std::string& root) {
     make_mixed_photos(root);
@@ -178,7 +180,8 @@ TEST(CompressJobBudget, SameResultsForEveryBudgetAndNeverMoreReserved) {
     make(reference.path());
     const JobRun expected = run(reference.path(), 1);
     ASSERT_EQ(static_cast<bool>(expected.result), !broken);
-    for (const uint64_t limit : {one_photo, one_photo + one_photo / 2, 2 * one_photo, 3 * one_photo, 64 * kMiB}) {
+    for (const uint64_t limit :
+         {uint64_t{1}, one_photo / 2, one_photo, one_photo + one_photo / 2, 2 * one_photo, 3 * one_photo, 64 * kMiB}) {
       for (const uint32_t in_flight : {1u, kInFlight, 8u}) {
         TempFolder tmp;
         make(tmp.path());
@@ -189,7 +192,7 @@ TEST(CompressJobBudget, SameResultsForEveryBudgetAndNeverMoreReserved) {
         EXPECT_EQ(answer_of(again, tmp.path()), answer_of(expected, reference.path())) << context;
         EXPECT_EQ(again.events, expected.events) << context;
         EXPECT_EQ(temp_contents(tmp.path()), temp_contents(reference.path())) << context;
-        EXPECT_LE(budget.peak(), limit) << context;
+        EXPECT_LE(budget.peak(), std::max(limit, budget.largest_need())) << context;
         // Photos after a failing one may or may not have been started when the job stopped.
         if (!broken) EXPECT_EQ(budget.largest_need(), one_photo) << context;
       }
@@ -197,31 +200,76 @@ TEST(CompressJobBudget, SameResultsForEveryBudgetAndNeverMoreReserved) {
   }
 }
 
-// A photo that could not fit even alone fails with its own path and text, at its turn: the
-// photos before it are made, none after it, and the job does not wait for memory that never comes.
-TEST(CompressJobBudget, APhotoLargerThanTheWholeBudgetFailsAtItsTurn) {
-  TempFolder small_only, large_only;
-  for (const std::string& name : {"A/p1.jpg", "A/p3.jpg"}) fixtures::write_jpeg(small_only / name, 64, 48);
-  fixtures::write_photo_like_jpeg(large_only / "A/p2.jpg", 1800, 1200, {}, 5);
-  MemoryBudget measure_small(uint64_t{1} << 30), measure_large(uint64_t{1} << 30);
-  ASSERT_TRUE(run(small_only.path(), 1, measure_small).result);
-  ASSERT_TRUE(run(large_only.path(), 1, measure_large).result);
-  ASSERT_LT(measure_small.largest_need(), measure_large.largest_need());
-  const uint64_t limit = (measure_small.largest_need() + measure_large.largest_need()) / 2;
+// Photos before and after a large one, each a third of its size or less.
+void make_photos_around_a_large_one(const std::string& root) {
+  for (const std::string& name : {"A/p1.jpg", "A/p2.jpg", "A/p3.jpg", "A/p5.jpg", "A/p6.jpg", "A/p7.jpg"}) {
+    fixtures::write_photo_like_jpeg(root + "/" + name, 300, 200, {}, 3);
+  }
+  fixtures::write_photo_like_jpeg(root + "/A/p4.jpg", 1800, 1200, {.orientation = 6}, 5);
+}
+
+// A photo that needs more than the whole budget is not refused: at its turn it waits until no
+// other photo holds any of the budget, is made alone, and the photos after it follow; files,
+// events and answer are those of an unlimited budget.
+TEST(CompressJobBudget, APhotoLargerThanTheWholeBudgetIsMadeAloneAtItsTurn) {
+  TempFolder reference;
+  make_photos_around_a_large_one(reference.path());
+  MemoryBudget unlimited(uint64_t{1} << 40);
+  const JobRun expected = run(reference.path(), 1, unlimited);
+  ASSERT_TRUE(expected.result) << expected.result.error();
+  const uint64_t large_need = unlimited.largest_need();
 
   for (const uint32_t in_flight : {1u, kInFlight}) {
     TempFolder tmp;
-    for (const std::string& name : {"A/p1.jpg", "A/p3.jpg"}) fixtures::write_jpeg(tmp / name, 64, 48);
-    fixtures::write_photo_like_jpeg(tmp / "A/p2.jpg", 1800, 1200, {}, 5);
-    MemoryBudget budget(limit);
-    const JobRun failed = run(tmp.path(), in_flight, budget);
-    ASSERT_FALSE(failed.result) << in_flight;
-    EXPECT_EQ(failed.result.error(), tmp / "A/p2.jpg" + ": Memory limit exceeded") << in_flight;
-    EXPECT_EQ(failed.events.size(), 1u) << in_flight;
-    std::vector<std::string> left;
-    for (const auto& [name, bytes] : temp_contents(tmp.path())) left.push_back(name);
-    EXPECT_THAT(left, ::testing::ElementsAre("A/p1_thumb.webp", "A/p1_view.webp")) << in_flight;
-    EXPECT_LE(budget.peak(), limit);
+    make_photos_around_a_large_one(tmp.path());
+    // Room for several of the others at once, not for the large one.
+    MemoryBudget budget(large_need / 2);
+    const JobRun again = run(tmp.path(), in_flight, budget);
+    ASSERT_TRUE(again.result) << in_flight << " makers: " << again.result.error();
+    EXPECT_EQ(answer_of(again, tmp.path()), answer_of(expected, reference.path())) << in_flight;
+    EXPECT_EQ(again.events, expected.events) << in_flight;
+    EXPECT_EQ(temp_contents(tmp.path()), temp_contents(reference.path())) << in_flight;
+    EXPECT_EQ(budget.largest_need(), large_need) << in_flight;
+    // Had anything else been held beside it, the most ever reserved would be more than its need.
+    EXPECT_EQ(budget.peak(), large_need) << in_flight;
+  }
+}
+
+// Only the decoder's own limit refuses a photo: decoded pixels above 512 MiB, or more work
+// than the rest of that allowance (a progressive file keeps every coefficient). Such a photo
+// fails with its path and text at its turn, whatever the budget: the photos before it are
+// made, none after it.
+TEST(CompressJobBudget, PhotosBeyondTheDecodersOwnLimitStillFailAtTheirTurn) {
+  const auto small = test_images::pattern_samples(64, 48, 3);
+  struct Case {
+    const char* name;
+    test_images::Bytes bytes;
+  };
+  const std::vector<Case> cases = {
+      // 13400 x 13400 x 3 bytes is just above 512 MiB.
+      {"decoded size", test_images::with_jpeg_size(test_images::encode_jpeg(64, 48, 3, small), 13400, 13400)},
+      // 12000 x 12000 decodes to 432 MB, but its coefficients take 864 MB more.
+      {"progressive coefficients",
+       test_images::with_jpeg_size(test_images::encode_jpeg(64, 48, 3, small, 100, true), 12000, 12000)},
+  };
+  for (const Case& c : cases) {
+    for (const uint64_t limit : {kMiB, job_memory_budget(uint64_t{24} << 30)}) {
+      for (const uint32_t in_flight : {1u, kInFlight}) {
+        const std::string context = std::string(c.name) + ", budget " + std::to_string(limit) + ", " +
+                                    std::to_string(in_flight) + " makers";
+        TempFolder tmp;
+        for (const std::string& name : {"A/p1.jpg", "A/p3.jpg"}) fixtures::write_jpeg(tmp / name, 64, 48);
+        test_images::write_file(tmp / "A/p2.jpg", c.bytes);
+        MemoryBudget budget(limit);
+        const JobRun failed = run(tmp.path(), in_flight, budget);
+        ASSERT_FALSE(failed.result) << context;
+        EXPECT_EQ(failed.result.error(), tmp / "A/p2.jpg" + ": Memory limit exceeded") << context;
+        EXPECT_EQ(failed.events.size(), 1u) << context;
+        std::vector<std::string> left;
+        for (const auto& [name, bytes] : temp_contents(tmp.path())) left.push_back(name);
+        EXPECT_THAT(left, ::testing::ElementsAre("A/p1_thumb.webp", "A/p1_view.webp")) << context;
+      }
+    }
   }
 }
 

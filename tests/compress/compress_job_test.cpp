@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "command_calls.h"
 #include "fixtures.h"
+#include "folder_snapshot.h"
 #include "webp_checks.h"
 #include "platform/os_error.h"
 
@@ -87,14 +89,57 @@ TEST(CompressJob, WritesUprightThumbnailsViewsIndexAndEvents) {
             R"({"Ceremony/land":[40,27],"Ceremony/turned":[40,60],"small":[30,20]})");
 }
 
-TEST(CompressJob, EmptyOrMissingFolderGivesOnlyTheIndex) {
+TEST(CompressJob, EmptyFolderGivesOnlyTheIndex) {
   TempFolder tmp;
   fs::create_directory(tmp / "empty");
-  for (const std::string& folder : {tmp / "empty", tmp / "missing/deeper"}) {
+  const auto outcome = run_job(job_args(tmp / "empty"));
+  EXPECT_EQ(outcome.answer.text, R"({"relpaths":["_dims.json"],"total":0})");
+  EXPECT_TRUE(outcome.events.empty());
+  EXPECT_EQ(fixtures::read_file(tmp / "empty/__brindle_temp/_dims.json"), "{}");
+}
+
+// A folder that is not there is refused as the scan refuses it, and nothing is made: not the
+// folder, not its temp folder, not an empty index that would be uploaded as the event's.
+TEST(CompressJob, MissingFolderIsRefusedAndNothingIsMade) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const TempFolder&)> folder;  // sets the scene, gives the folder text
+  };
+  // An event's originals with the temp folder of a run that was cut off.
+  const auto shoot = [](const std::string& root) {
+    fixtures::write_jpeg(root + "/Ceremony/a.jpg", 64, 48);
+    fixtures::write_file(root + "/__brindle_temp/Ceremony/a_thumb.webp", "thumb");
+    fixtures::write_file(root + "/__brindle_temp/_dims.json", R"({"Ceremony/a":[40,30]})");
+  };
+  const std::vector<Case> cases = {
+      {"never there", [](const TempFolder& t) { return t / "missing"; }},
+      {"below a missing folder", [](const TempFolder& t) { return t / "missing/deeper"; }},
+      {"removed", [&](const TempFolder& t) {
+         shoot(t / "shoot");
+         fs::remove_all(t / "shoot");
+         return t / "shoot";
+       }},
+      {"renamed", [&](const TempFolder& t) {
+         shoot(t / "shoot");
+         fs::rename(t / "shoot", t / "shoot (moved)");
+         return t / "shoot";
+       }},
+      {"a link to a folder that is gone", [&](const TempFolder& t) {
+         shoot(t / "shoot");
+         fs::create_directory_symlink(t / "shoot", t / "link");
+         fs::rename(t / "shoot", t / "shoot (moved)");
+         return t / "link";
+       }},
+  };
+  for (const Case& c : cases) {
+    TempFolder tmp;
+    const std::string folder = c.folder(tmp);
+    const auto before = test_files::snapshot(tmp.path());
     const auto outcome = run_job(job_args(folder));
-    EXPECT_EQ(outcome.answer.text, R"({"relpaths":["_dims.json"],"total":0})") << folder;
-    EXPECT_TRUE(outcome.events.empty());
-    EXPECT_EQ(fixtures::read_file(folder + "/__brindle_temp/_dims.json"), "{}");
+    EXPECT_FALSE(outcome.answer.ok) << c.name;
+    EXPECT_EQ(outcome.answer.text, "Folder does not exist.") << c.name;
+    EXPECT_TRUE(outcome.events.empty()) << c.name;
+    EXPECT_EQ(test_files::snapshot(tmp.path()), before) << c.name;
   }
 }
 

@@ -13,21 +13,6 @@ namespace {
 using test_images::Bytes;
 using test_images::TempFolder;
 
-// The height and width in a JPEG's frame header set to 13000 x 13000, the data left as it is.
-Bytes claiming_13000(Bytes jpeg) {
-  for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
-      for (size_t k : {i + 5, i + 7}) {
-        jpeg[k] = 13000 >> 8;
-        jpeg[k + 1] = 13000 & 0xFF;
-      }
-      return jpeg;
-    }
-  }
-  ADD_FAILURE() << "no frame header";
-  return jpeg;
-}
-
 struct GateCase {
   const char* name;
   Bytes bytes;
@@ -50,7 +35,7 @@ TEST(DecodeGate, AskedWithTheHeadersNeedBeforeAnyPixelAndItsRefusalIsTheAnswer) 
       // A progressive file is held whole as coefficients, two bytes a sample of each component.
       {"progressive.jpg", test_images::encode_jpeg(64, 48, 3, test_images::pattern_samples(64, 48, 3), 90, true),
        {64, 48, PixelLayout::Rgb8, 64 * 48 * 2}},
-      {"claims-13000.jpg", claiming_13000(test_images::encode_jpeg(64, 48, 3, test_images::pattern_samples(64, 48, 3))),
+      {"claims-13000.jpg", test_images::with_jpeg_size(test_images::encode_jpeg(64, 48, 3, test_images::pattern_samples(64, 48, 3)), 13000, 13000),
        {13000, 13000, PixelLayout::Rgb8, 0}},
       {"deep.png", test_images::encode_png(png), {30, 20, PixelLayout::Rgba16, 0}},
   };

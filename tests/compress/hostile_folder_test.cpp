@@ -196,7 +196,7 @@ TEST(HostileFolder, AnEmptyFolderTextNamesNoFolder) {
       {"delete_temp", {{"folder", ""}}, true, "null"},
       {"list_temp_previews", {{"folder", ""}}, true, "[]"},
       {"scan_albums", {{"folder", ""}}, false, "Folder does not exist."},
-      {"compress_event", job_args(""), false, missing},
+      {"compress_event", job_args(""), false, "Folder does not exist."},
       {"compress_cover", {{"folder", ""}, {"srcPath", cwd / "p.jpg"}}, false, missing},
   };
   for (const auto& c : cases) {

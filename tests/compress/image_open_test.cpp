@@ -13,6 +13,7 @@ namespace {
 
 using test_images::Bytes;
 using test_images::TempFolder;
+using test_images::with_jpeg_size;
 using test_images::write_file;
 
 Bytes small_jpeg() { return test_images::encode_jpeg(16, 8, 3, test_images::pattern_samples(16, 8, 3)); }
@@ -159,25 +160,6 @@ TEST(OpenImage, EmptyAndTruncatedFilesFailAsFormatErrors) {
   bad_checksum[8 + 8 + 13] ^= 0x5A;  // the header chunk's checksum
   write_file(folder.file("checksum.png"), bad_checksum);
   EXPECT_EQ(open_error(folder.file("checksum.png")), "Format error decoding Png: IHDR: CRC error");
-}
-
-// The 16-bit big-endian field of a JPEG's frame header that holds its height
-// (the width follows).
-size_t frame_header_size_at(const Bytes& jpeg) {
-  for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) return i + 5;
-  }
-  ADD_FAILURE() << "no frame header";
-  return 0;
-}
-
-Bytes with_jpeg_size(Bytes jpeg, uint16_t w, uint16_t h) {
-  const size_t at = frame_header_size_at(jpeg);
-  jpeg[at] = static_cast<uint8_t>(h >> 8);
-  jpeg[at + 1] = static_cast<uint8_t>(h);
-  jpeg[at + 2] = static_cast<uint8_t>(w >> 8);
-  jpeg[at + 3] = static_cast<uint8_t>(w);
-  return jpeg;
 }
 
 uint32_t crc32_of(const uint8_t* data, size_t size) {

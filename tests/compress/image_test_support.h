@@ -137,6 +137,22 @@ inline Bytes encode_jpeg(uint32_t w, uint32_t h, int components, const Bytes& sa
   return encode_jpeg(w, h, components, samples, quality, JpegCoding{.progressive = progressive});
 }
 
+// The JPEG with the width and height in its frame header changed, the data left as it is:
+// what a header claims, without a test file of that size.
+inline Bytes with_jpeg_size(Bytes jpeg, uint16_t w, uint16_t h) {
+  for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+      jpeg[i + 5] = static_cast<uint8_t>(h >> 8);
+      jpeg[i + 6] = static_cast<uint8_t>(h);
+      jpeg[i + 7] = static_cast<uint8_t>(w >> 8);
+      jpeg[i + 8] = static_cast<uint8_t>(w);
+      return jpeg;
+    }
+  }
+  ADD_FAILURE() << "no frame header";
+  return jpeg;
+}
+
 inline Bytes pattern_samples(uint32_t w, uint32_t h, int components) {
   Bytes samples;
   for (uint32_t y = 0; y < h; ++y)
