@@ -116,15 +116,22 @@ struct DamagedPhoto {
   std::string ending = {};  // and how it ends, when its middle is a count
 };
 
+// The whole photos that the damaged and the valid files are made of.
+struct Originals {
+  Bytes baseline = encode_photo({});
+  Bytes optimized = encode_photo({.optimize = true});
+  Bytes progressive = encode_photo({.progressive = true});
+  Bytes arithmetic = encode_photo({.arithmetic = true});
+  Bytes arithmetic_progressive = encode_photo({.progressive = true, .arithmetic = true});
+  Bytes per_component = encode_photo({.scan_per_component = true});
+  Bytes arithmetic_restarts = encode_photo({.arithmetic = true, .restart_rows = 1});
+  Bytes smooth = encode_photo({.optimize = true}, {.noise = 8, .quality = 50});
+};
+
 std::vector<DamagedPhoto> damaged_photos() {
-  const Bytes baseline = encode_photo({});
-  const Bytes optimized = encode_photo({.optimize = true});
-  const Bytes progressive = encode_photo({.progressive = true});
-  const Bytes arithmetic = encode_photo({.arithmetic = true});
-  const Bytes arithmetic_progressive = encode_photo({.progressive = true, .arithmetic = true});
-  const Bytes per_component = encode_photo({.scan_per_component = true});
-  const Bytes arithmetic_restarts = encode_photo({.arithmetic = true, .restart_rows = 1});
-  const Bytes smooth = encode_photo({.optimize = true}, {.noise = 8, .quality = 50});
+  const Originals o;
+  const auto& [baseline, optimized, progressive, arithmetic, arithmetic_progressive, per_component,
+               arithmetic_restarts, smooth] = o;
   // Another photo, larger than any of the above.
   const Bytes other = encode_photo({.optimize = true}, {.noise = 48, .quality = 95, .seed = 99});
   const size_t after_scan_3 = end_of_scan(progressive, 3);
@@ -188,13 +195,9 @@ struct ValidPhoto {
 };
 
 std::vector<ValidPhoto> valid_photos() {
-  const Bytes baseline = encode_photo({});
-  const Bytes optimized = encode_photo({.optimize = true});
-  const Bytes progressive = encode_photo({.progressive = true});
-  const Bytes arithmetic = encode_photo({.arithmetic = true});
-  const Bytes arithmetic_progressive = encode_photo({.progressive = true, .arithmetic = true});
-  const Bytes per_component = encode_photo({.scan_per_component = true});
-  const Bytes smooth = encode_photo({.optimize = true}, {.noise = 8, .quality = 50});
+  const Originals o;
+  const auto& [baseline, optimized, progressive, arithmetic, arithmetic_progressive, per_component,
+               arithmetic_restarts, smooth] = o;
   const Bytes cut_end = first(baseline, baseline.size() - 2);
   // Stray bytes before the end marker, as some cameras leave.
   const Bytes padded = joined(joined(cut_end, {0x00, 0x12, 0x34}), kEndMarker);
@@ -210,7 +213,7 @@ std::vector<ValidPhoto> valid_photos() {
       {"restart every row", encode_photo({.restart_rows = 1})},
       {"optimized, restart every row", encode_photo({.restart_rows = 1, .optimize = true})},
       {"progressive, restart every row", encode_photo({.progressive = true, .restart_rows = 1})},
-      {"arithmetic with restarts", encode_photo({.arithmetic = true, .restart_rows = 1})},
+      {"arithmetic with restarts", arithmetic_restarts},
       {"4:4:4", encode_photo({.h_sampling = 1, .v_sampling = 1})},
       {"4:2:2", encode_photo({.h_sampling = 2, .v_sampling = 1})},
       {"4:2:0", encode_photo({.h_sampling = 2, .v_sampling = 2})},
@@ -253,6 +256,13 @@ void expect_refusal(const fixtures::CallOutcome& outcome, const std::string& pat
   if (!photo.ending.empty()) EXPECT_THAT(outcome.answer.text, ::testing::EndsWith(photo.ending)) << photo.name;
 }
 
+// The cover command on a source file holding `bytes`, its originals folder beside it.
+fixtures::CallOutcome cover_from(const TempFolder& tmp, const Bytes& bytes) {
+  write_bytes(tmp / "cover source.jpg", bytes);
+  return fixtures::call_command("compress_cover",
+                                Json{{"folder", tmp / "originals"}, {"srcPath", tmp / "cover source.jpg"}});
+}
+
 TEST(DamagedJpeg, RefusedByTheJob) {
   for (const DamagedPhoto& damaged : damaged_photos()) {
     TempFolder tmp;
@@ -268,11 +278,7 @@ TEST(DamagedJpeg, RefusedByTheJob) {
 TEST(DamagedJpeg, RefusedAsCovers) {
   for (const DamagedPhoto& damaged : damaged_photos()) {
     TempFolder tmp;
-    const std::string src = tmp / "cover source.jpg";
-    write_bytes(src, damaged.bytes);
-    const fixtures::CallOutcome outcome =
-        fixtures::call_command("compress_cover", Json{{"folder", tmp / "originals"}, {"srcPath", src}});
-    expect_refusal(outcome, src, damaged);
+    expect_refusal(cover_from(tmp, damaged.bytes), tmp / "cover source.jpg", damaged);
     EXPECT_FALSE(std::filesystem::exists(tmp / "originals/__brindle_temp/cover.webp")) << damaged.name;
   }
 }
@@ -294,10 +300,7 @@ TEST(DamagedJpeg, ValidPhotosCompress) {
 TEST(DamagedJpeg, ValidPhotosBecomeCovers) {
   for (const ValidPhoto& valid : valid_photos()) {
     TempFolder tmp;
-    const std::string src = tmp / "cover source.jpg";
-    write_bytes(src, valid.bytes);
-    const fixtures::CallOutcome outcome =
-        fixtures::call_command("compress_cover", Json{{"folder", tmp / "originals"}, {"srcPath", src}});
+    const fixtures::CallOutcome outcome = cover_from(tmp, valid.bytes);
     if (outcome.answer.text != "\"cover.webp\"") {
       ADD_FAILURE() << valid.name << ": " << outcome.answer.text;
       continue;
