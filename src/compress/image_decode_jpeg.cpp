@@ -12,6 +12,7 @@
 #include <jerror.h>
 
 #include "compress/image_internal.h"
+#include "compress/jpeg_warnings.h"
 #include "platform/files.h"
 
 namespace velmora::imaging {
@@ -29,6 +30,8 @@ struct JpegDecode {
   int failure_code = 0;
   bool in_header = true;  // until the frame and first scan headers are read
   bool ran_out = false;   // the file ended and the library went on with an end marker of its own
+  bool damaged = false;   // a warning told of damage
+  bool rows_in = false;   // every row is decoded; what follows is read only for what it tells
   // Per component, the coefficients whose last bit a scan has brought (bit k for coefficient k).
   uint64_t complete_coefficients[MAX_COMPONENTS] = {};
   char message[JMSG_LENGTH_MAX] = {};
@@ -40,6 +43,7 @@ struct JpegDecode {
   std::unique_ptr<uint8_t[]> piece;
   bool file_ended = false;
   bool file_empty = true;  // until a byte is read
+  size_t trailing_zeros = 0;  // the zero bytes that what was read so far ends with
   std::optional<Error> read_failure;
   const DecodeGate* gate = nullptr;
   std::optional<Error> refusal;  // the gate's answer when it stops the decode
@@ -60,29 +64,27 @@ void on_error_exit(j_common_ptr common) { fail(common); }
   fail(common);
 }
 
-// Image data that runs out before the last row, or a marker met while the image still needs
-// data, is damage: the library would fill the rest with grey and go on. A file whose data is
-// complete and lacks only its end marker is not. Other warnings (stray bytes before a marker
-// and the like) are tolerated.
+// A warning that tells of damage ends the decode with its text; told after the file ran out,
+// it is the file's premature end that the library covered up. Other warnings are let be.
 void on_emit_message(j_common_ptr common, int level) {
   if (level >= 0) return;
   auto* decode = static_cast<JpegDecode*>(common->client_data);
   const jpeg_decompress_struct& info = decode->info;
-  switch (common->err->msg_code) {
-    case JWRN_JPEG_EOF:
-      if (decode->in_header) fail(common);
-      decode->ran_out = true;
-      // The Huffman decoder says below when it needs bits past the end; the arithmetic one
-      // reads a little ahead and fills in zeros without a word, so the row it was in tells.
-      if (info.arith_code && info.input_iMCU_row + 1 < info.total_iMCU_rows) fail(common);
-      break;
-    case JWRN_HIT_MARKER:  // a Huffman decoder needed bits where a marker stood
-    case JWRN_MUST_RESYNC:  // a marker stood where a restart marker was due
-      if (decode->ran_out) fail_with(common, JWRN_JPEG_EOF);
-      fail(common);
-    default:
-      break;
-  }
+  const jpeg_error_mgr& err = *common->err;
+  if (err.msg_code == JWRN_JPEG_EOF) decode->ran_out = true;
+  const JpegWarning warning{
+      .code = err.msg_code,
+      .skipped_bytes = err.msg_parm.i[0],
+      .before_marker = err.msg_parm.i[1],
+      .in_image_data = !decode->in_header,
+      .arithmetic = info.arith_code != 0,
+      .in_last_row = info.input_iMCU_row + 1 >= info.total_iMCU_rows,
+      .trailing_zeros = decode->trailing_zeros,
+  };
+  if (!tells_of_damage(warning)) return;
+  decode->damaged = true;
+  if (decode->ran_out) fail_with(common, JWRN_JPEG_EOF);
+  fail(common);
 }
 
 // A scan's header has been read: the coefficients it brings to their last bit.
@@ -128,6 +130,9 @@ bool read_piece(JpegDecode& decode, size_t& got) {
   got = *read;
   decode.file_ended = got < kReadPiece;
   if (got > 0) decode.file_empty = false;
+  size_t zeros = 0;
+  while (zeros < got && decode.piece[got - 1 - zeros] == 0) ++zeros;
+  decode.trailing_zeros = zeros == got ? decode.trailing_zeros + got : zeros;
   return true;
 }
 
@@ -222,7 +227,11 @@ enum class Outcome { Decoded, Failed, TooLarge, Refused };
 // Only trivially destructible locals below: the library may jump out of any call.
 Outcome run_decoder(JpegDecode& decode) {
   jpeg_decompress_struct& info = decode.info;
-  if (setjmp(decode.jump) != 0) return Outcome::Failed;
+  if (setjmp(decode.jump) != 0) {
+    // Once every row is in, only damage or a failed read undoes the photo: what the library
+    // cannot make sense of after the image data is not the photo's.
+    return decode.rows_in && !decode.damaged && !decode.read_failure ? Outcome::Decoded : Outcome::Failed;
+  }
 
   jpeg_create_decompress(&info);
   use_file_source(decode);
@@ -283,7 +292,10 @@ Outcome run_decoder(JpegDecode& decode) {
       if (jpeg_read_scanlines(&info, rows, count) == 0) break;
     }
   }
-  // The end-of-image marker is not waited for: every row is in.
+  // A file of one scan is read on to its end marker, for what its data leaves over: a run of
+  // zeros decodes as image data to the last row and shows only there.
+  decode.rows_in = true;
+  if (!several_scans) jpeg_finish_decompress(&info);
   return Outcome::Decoded;
 }
 

@@ -88,9 +88,12 @@ struct JpegCoding {
   bool arithmetic = false;
   bool scan_per_component = false;  // sequential, one scan for each colour component
   unsigned restart_rows = 0;        // a restart marker after this many rows of blocks
+  bool optimize = false;            // Huffman tables made for the image instead of the standard ones
+  int h_sampling = 0, v_sampling = 0;  // the first component's sampling factors; 0: the library's
+  J_COLOR_SPACE stored_as = JCS_UNKNOWN;  // e.g. JCS_YCCK for CMYK samples; unknown: the library's choice
 };
 
-// JPEG bytes of 8-bit samples (1 or 3 components), no markers but the library's own.
+// JPEG bytes of 8-bit samples (1 grey, 3 RGB or 4 CMYK components), no markers but the library's own.
 inline Bytes encode_jpeg(uint32_t w, uint32_t h, int components, const Bytes& samples, int quality,
                          const JpegCoding& coding) {
   jpeg_compress_struct info{};
@@ -103,13 +106,19 @@ inline Bytes encode_jpeg(uint32_t w, uint32_t h, int components, const Bytes& sa
   info.image_width = w;
   info.image_height = h;
   info.input_components = components;
-  info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&info);
+  if (coding.stored_as != JCS_UNKNOWN) jpeg_set_colorspace(&info, coding.stored_as);
   jpeg_set_quality(&info, quality, TRUE);
   if (quality >= 100 && components == 3) {
     // 4:4:4 so hard edges survive exactly enough to compare turned pixels.
     for (int c = 0; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
   }
+  if (coding.h_sampling > 0) {
+    info.comp_info[0].h_samp_factor = coding.h_sampling;
+    info.comp_info[0].v_samp_factor = coding.v_sampling;
+  }
+  info.optimize_coding = coding.optimize ? TRUE : FALSE;
   if (coding.progressive) jpeg_simple_progression(&info);
   info.arith_code = coding.arithmetic ? TRUE : FALSE;
   info.restart_in_rows = static_cast<int>(coding.restart_rows);
