@@ -32,21 +32,26 @@ constexpr auto kForms = make_forms();
 
 }  // namespace
 
-std::string byte_array_json(const uint8_t* data, size_t size) {
-  if (size == 0) return "[]";
-  // Room for the widest form of every byte: "[" plus four characters a byte (the last
-  // comma becomes "]"); the text is cut to its real length at the end.
-  std::string out;
-  out.resize(1 + size * 4);
-  char* p = out.data();
-  *p++ = '[';
+void append_byte_array_items(std::string& out, const uint8_t* data, size_t size) {
+  // Room for the widest form of every byte; the text is cut to its real length at the end.
+  const size_t start = out.size();
+  out.resize(start + size * 4);
+  char* p = out.data() + start;
   for (size_t i = 0; i < size; ++i) {
     const Form& f = kForms[data[i]];
     std::memcpy(p, f.text, 4);
     p += f.length;
   }
-  p[-1] = ']';
   out.resize(static_cast<size_t>(p - out.data()));
+}
+
+std::string byte_array_json(const uint8_t* data, size_t size) {
+  if (size == 0) return "[]";
+  std::string out;
+  out.reserve(1 + size * 4);
+  out.push_back('[');
+  append_byte_array_items(out, data, size);
+  out.back() = ']';  // the last comma
   return out;
 }
 

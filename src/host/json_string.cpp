@@ -3,8 +3,13 @@
 namespace velmora {
 
 void append_json_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
+  append_json_string_content(out, text);
+  out.push_back('"');
+}
+
+void append_json_string_content(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
   size_t plain_from = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -26,7 +31,6 @@ void append_json_string(std::string& out, std::string_view text) {
     }
   }
   out.append(text, plain_from, std::string_view::npos);
-  out.push_back('"');
 }
 
 }  // namespace velmora

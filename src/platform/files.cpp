@@ -22,24 +22,51 @@ Error system_error_now() { return os_failure("", errno); }
 int open_flags(OpenMode mode) {
   switch (mode) {
     case OpenMode::folder: return O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    case OpenMode::read: return O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    case OpenMode::read: return O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     case OpenMode::location: return O_PATH | O_DIRECTORY | O_CLOEXEC;
   }
   return O_RDONLY | O_CLOEXEC;
 }
 
+// Without O_NONBLOCK, opening a FIFO for writing waits for a reader. The system truncates
+// only regular files, so O_TRUNC leaves whatever else may stand at the name untouched.
 int write_flags(WriteMode mode) {
+  constexpr int kAlways = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   switch (mode) {
-    case WriteMode::truncate: return O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-    case WriteMode::append: return O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
-    case WriteMode::create: return O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    case WriteMode::truncate: return kAlways | O_TRUNC;
+    case WriteMode::append: return kAlways | O_APPEND;
+    case WriteMode::create: return kAlways | O_EXCL;
   }
-  return O_WRONLY | O_CLOEXEC;
+  return kAlways;
 }
 
 Result<Fd> opened(int fd) {
   if (fd < 0) return system_error_now();
   return Fd(fd);
+}
+
+Error not_regular_file() { return error(std::string(kNotRegularFileText)); }
+
+// Whether a FIFO, device or socket stands at the name (links as `stat_flags` says). Such a
+// thing is refused before it is opened: opening some devices does something of its own.
+// O_EXCL never opens what stands there, so creating keeps its EEXIST.
+bool special_file_there(int folder, const char* name, int stat_flags, WriteMode mode) {
+  struct stat info {};
+  if (mode == WriteMode::create || ::fstatat(folder, name, &info, stat_flags) != 0) return false;
+  return !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode);
+}
+
+// Every open for writing ends here, so only a regular file is ever written. What was put at
+// the name after the look above was opened without waiting, and is refused now.
+Result<Fd> opened_for_writing(int fd) {
+  // A FIFO nobody reads, a device without its driver and a socket give ENXIO.
+  if (fd < 0 && errno == ENXIO) return not_regular_file();
+  Result<Fd> file = opened(fd);
+  if (!file) return file;
+  if (Status regular = check_regular_file(file->get()); !regular) return regular.take_error();
+  const int flags = ::fcntl(file->get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file->get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return system_error_now();
+  return file;
 }
 
 EntryType type_of(const struct stat& info) {
@@ -117,12 +144,15 @@ Result<Fd> reopen_folder(int folder) { return opened(::openat(folder, ".", open_
 Result<Fd> open_for_writing(const std::string& path, WriteMode mode) {
   Result<const char*> system_path = os_path(path);
   if (!system_path) return system_path.take_error();
-  return opened(::open(*system_path, write_flags(mode), 0666));
+  if (special_file_there(AT_FDCWD, *system_path, 0, mode)) return not_regular_file();
+  return opened_for_writing(::open(*system_path, write_flags(mode), 0666));
 }
 
 Result<Fd> open_child_for_writing(int folder, std::string_view name, WriteMode mode, unsigned permissions) {
   if (!is_single_name(name)) return os_failure("", ENOENT);
-  return opened(::openat(folder, std::string(name).c_str(), write_flags(mode) | O_NOFOLLOW, permissions));
+  const std::string child(name);
+  if (special_file_there(folder, child.c_str(), AT_SYMLINK_NOFOLLOW, mode)) return not_regular_file();
+  return opened_for_writing(::openat(folder, child.c_str(), write_flags(mode) | O_NOFOLLOW, permissions));
 }
 
 Result<Fd> open_subfolder(const Fd& root, std::string_view rel, bool create) {
@@ -246,7 +276,7 @@ Result<struct stat> regular_file_info(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return system_error_now();
   if (S_ISDIR(info.st_mode)) return os_failure("", EISDIR);
-  if (!S_ISREG(info.st_mode)) return error(std::string(kNotRegularFileText));
+  if (!S_ISREG(info.st_mode)) return not_regular_file();
   return info;
 }
 
@@ -256,6 +286,12 @@ Status check_regular_file(int fd) {
   Result<struct stat> info = regular_file_info(fd);
   if (!info) return info.take_error();
   return ok_status();
+}
+
+Result<uint64_t> regular_file_size(int fd) {
+  Result<struct stat> info = regular_file_info(fd);
+  if (!info) return info.take_error();
+  return static_cast<uint64_t>(info->st_size);
 }
 
 Result<std::vector<uint8_t>> read_regular_file(int fd) {

@@ -69,7 +69,9 @@ inline Result<Fd> open_child(const Fd& folder, std::string_view name, OpenMode m
 Result<Fd> reopen_folder(int folder);
 
 // How a file is opened for writing. The permission bits of a created file are 0666 less the
-// umask unless a caller gives others.
+// umask unless a caller gives others. Only a regular file is ever opened for writing: a FIFO,
+// device or socket at the name gives kNotRegularFileText at once (a FIFO never waits for its
+// reader), and is neither truncated nor written.
 enum class WriteMode {
   truncate,  // created when missing, emptied when present
   append,    // created when missing; every write goes to the end
@@ -127,6 +129,7 @@ Status replace_file(const Fd& folder, std::string_view name, std::span<const uin
 // kNotRegularFileText.
 inline constexpr std::string_view kNotRegularFileText = "Not a regular file";
 Status check_regular_file(int fd);
+Result<uint64_t> regular_file_size(int fd);  // the same check, then the size it has now
 Result<std::vector<uint8_t>> read_regular_file(const Fd& file);
 Result<std::vector<uint8_t>> read_regular_file(int fd);  // a descriptor the caller owns
 

@@ -52,21 +52,28 @@ size_t valid_utf8_prefix(std::string_view bytes) {
 
 bool is_valid_utf8(std::string_view bytes) { return valid_utf8_prefix(bytes) == bytes.size(); }
 
+size_t append_valid_utf8(std::string& out, std::string_view bytes, bool more_follows) {
+  for (size_t i = 0; i < bytes.size();) {
+    // Valid text is copied a run at a time.
+    const size_t run = i;
+    for (size_t n; i < bytes.size() && (n = utf8_sequence_length(bytes, i)) > 0;) i += n;
+    out.append(bytes.substr(run, i - run));
+    if (i == bytes.size()) break;
+    const LeadRule rule = lead_rule(static_cast<uint8_t>(bytes[i]));
+    const size_t fitting = rule.valid ? fitting_continuations(bytes, i, rule) : 0;
+    // Cut short by the end of this piece: the bytes after it decide.
+    if (more_follows && rule.valid && i + 1 + fitting == bytes.size()) return i;
+    // The maximal prefix of the broken sequence becomes one U+FFFD.
+    out.append("\xEF\xBF\xBD");
+    i += 1 + fitting;
+  }
+  return bytes.size();
+}
+
 std::string to_valid_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    const size_t n = utf8_sequence_length(bytes, i);
-    if (n > 0) {
-      out.append(bytes.substr(i, n));
-      i += n;
-      continue;
-    }
-    // The maximal prefix of the broken sequence becomes one U+FFFD.
-    out.append("\xEF\xBF\xBD");
-    const LeadRule rule = lead_rule(static_cast<uint8_t>(bytes[i]));
-    i += rule.valid ? 1 + fitting_continuations(bytes, i, rule) : 1;
-  }
+  append_valid_utf8(out, bytes, false);
   return out;
 }
 

@@ -101,6 +101,8 @@ Result<std::vector<Entry>> parse_report(const std::string& report_path) {
   Result<Fd> opened = open_path(report_path, OpenMode::read);
   if (!opened) return opened.take_error();
   const Fd file = std::move(*opened);
+  // A FIFO opened without blocking would read as an empty report.
+  if (Status regular = check_regular_file(file.get()); !regular) return regular.take_error();
 
   CsvRecordReader reader(file.get());
   std::vector<std::string> fields;

@@ -123,8 +123,13 @@ std::optional<Json> bytes_property(JSCValue* object) {
 }
 
 std::string answer_envelope(const Answer& answer) {
-  if (answer.ok) return "{\"ok\":true,\"value\":" + answer.text + "}";
-  return "{\"ok\":false,\"error\":" + json_text(Json(answer.text)) + "}";
+  if (!answer.ok) return "{\"ok\":false,\"error\":" + json_text(Json(answer.text)) + "}";
+  // Made in one piece: an answer may be tens of megabytes, and a second growth would copy it.
+  constexpr std::string_view kOpen = "{\"ok\":true,\"value\":";
+  std::string envelope;
+  envelope.reserve(kOpen.size() + answer.text.size() + 1);
+  envelope.append(kOpen).append(answer.text).push_back('}');
+  return envelope;
 }
 
 // A byte array's JSON text is the reply itself, without the envelope: one copy fewer of its

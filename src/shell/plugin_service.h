@@ -13,7 +13,7 @@ struct PluginRequest {
   std::string command;  // the part after "|"
   std::string key;      // the whole name as sent, "plugin:NAME|COMMAND"
   CommandArgs args;
-  Responder respond;    // one-shot; may be called later, from the main thread
+  Responder respond;    // one-shot; may be called later, from any thread
 };
 
 class PluginService {

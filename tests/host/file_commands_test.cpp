@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "bounded_call.h"
 #include "folder_snapshot.h"
 #include "working_folder.h"
 #include "host/file_commands.h"
@@ -229,6 +230,52 @@ TEST(ReadBytes, ReadsRegularFilesOnly) {
     EXPECT_EQ(answer.ok, c.ok) << c.path;
     EXPECT_EQ(answer_text(answer), c.answer) << c.path;
   }
+}
+
+// A FIFO, with or without its reader, and a device are never written: the commands answer at
+// once, nothing reaches the FIFO, and nothing is made or changed beside it.
+TEST(FileCommands, WritesRefuseFifosAndDevicesAtOnce) {
+  TempFolder dir;
+  for (const char* folder : {"lonely", "read", "null", "full"}) fs::create_directory(dir / folder);
+  for (const char* fifo : {"pipe", "read pipe", "lonely/brindle-debug.log", "read/brindle-debug.log"}) {
+    ASSERT_EQ(::mkfifo((dir / fifo).c_str(), 0600), 0) << fifo;
+  }
+  fs::create_symlink("/dev/null", dir / "to-null.csv");
+  fs::create_symlink("/dev/null", dir / "null/brindle-debug.log");
+  fs::create_symlink("/dev/full", dir / "full/brindle-debug.log");
+  const test_files::FifoReader pipe_reader(dir / "read pipe"), log_reader(dir / "read/brindle-debug.log");
+  ASSERT_TRUE(pipe_reader.open() && log_reader.open());
+
+  const std::string refused = "Not a regular file";
+  const struct {
+    const char* command;
+    Json args;
+    std::string answer;
+  } cases[] = {
+      {"write_bytes", {{"path", dir / "pipe"}, {"bytes", {1, 2}}}, "write " + (dir / "pipe") + ": " + refused},
+      {"write_bytes", {{"path", dir / "read pipe"}, {"bytes", {1, 2}}}, "write " + (dir / "read pipe") + ": " + refused},
+      {"write_bytes", {{"path", dir / "to-null.csv"}, {"bytes", {1}}}, "write " + (dir / "to-null.csv") + ": " + refused},
+      {"write_bytes", {{"path", "/dev/null"}, {"bytes", {1}}}, "write /dev/null: " + refused},
+      {"write_bytes", {{"path", "/dev/zero"}, {"bytes", Json::array()}}, "write /dev/zero: " + refused},
+      {"write_bytes", {{"path", "/dev/full"}, {"bytes", {1}}}, "write /dev/full: " + refused},
+      {"debug_log", {{"folder", dir / "lonely"}, {"line", "x"}}, refused},
+      {"debug_log", {{"folder", dir / "read"}, {"line", "x"}}, refused},
+      {"debug_log", {{"folder", dir / "null"}, {"line", "x"}}, refused},
+      {"debug_log", {{"folder", dir / "full"}, {"line", "x"}}, refused},
+  };
+  const auto before = snapshot(dir.path());
+  for (const auto& c : cases) {
+    const auto answer = test_files::call_within_deadline([&] { return call_host(c.command, c.args); },
+                                                         {dir / "pipe", dir / "lonely/brindle-debug.log"});
+    if (!answer) {
+      ADD_FAILURE() << c.command << " " << c.args.dump() << ": blocked";
+      continue;
+    }
+    expect_failure(*answer, c.answer);
+  }
+  EXPECT_EQ(pipe_reader.received(), "");
+  EXPECT_EQ(log_reader.received(), "");
+  EXPECT_EQ(snapshot(dir.path()), before);
 }
 
 TEST(FileCommands, APathHoldingNulNamesNoFileAndTouchesNothing) {

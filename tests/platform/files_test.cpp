@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "bounded_call.h"
+#include "folder_snapshot.h"
 #include "platform/os_error.h"
 
 namespace velmora {
@@ -317,6 +321,67 @@ TEST(OpenForWriting, EachModeWithWhatStandsThere) {
   ASSERT_TRUE(open_child_for_writing(folder->get(), "private", WriteMode::create, 0600));
   EXPECT_EQ(fs::status(box.root / "private").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   for (const char* bad : {"", ".", "..", "a/b"}) EXPECT_EQ(open_child_for_writing(folder->get(), bad, WriteMode::truncate).os_code(), ENOENT) << bad;
+}
+
+// Writing never waits on a FIFO (with or without its reader) and never writes a device or a
+// socket: each open refuses at once, and what stands at the name stays as it was.
+TEST(OpenForWriting, RefusesFifosDevicesAndSocketsAtOnce) {
+  Sandbox box;
+  ASSERT_EQ(::mkfifo((box.root / "pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((box.root / "read pipe").c_str(), 0600), 0);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  const Fd socket_fd(listener);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = box / "socket";
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  fs::create_symlink("/dev/null", box.root / "to null");
+  const test_files::FifoReader reader(box / "read pipe");
+  ASSERT_TRUE(reader.open());
+
+  const struct {
+    std::string folder, name;
+    bool by_child;  // also opened as a name inside its folder (a link there is no file to write)
+  } cases[] = {
+      {box.root.string(), "pipe", true},    {box.root.string(), "read pipe", true},
+      {box.root.string(), "socket", true},  {box.root.string(), "to null", false},
+      {"/dev", "null", true},               {"/dev", "zero", true},
+      {"/dev", "full", true},
+  };
+  const auto before = test_files::snapshot(box.root);
+  for (const auto& c : cases) {
+    for (const WriteMode mode : {WriteMode::truncate, WriteMode::append, WriteMode::create}) {
+      for (const bool by_child : {false, true}) {
+        if (by_child && !c.by_child) continue;
+        const std::string label = c.folder + "/" + c.name + (by_child ? " in folder" : " by path") + " mode " +
+                                  std::to_string(static_cast<int>(mode));
+        auto opened = test_files::call_within_deadline(
+            [&]() -> Result<Fd> {
+              if (!by_child) return open_for_writing(join_path(c.folder, c.name), mode);
+              Result<Fd> folder = open_path(c.folder, OpenMode::location);
+              if (!folder) return folder.take_error();
+              return open_child_for_writing(folder->get(), c.name, mode);
+            },
+            {box / "pipe"});
+        if (!opened) {
+          ADD_FAILURE() << label << ": blocked";
+          continue;
+        }
+        EXPECT_FALSE(*opened) << label;
+        if (*opened) continue;
+        if (mode == WriteMode::create) {
+          EXPECT_EQ(opened->os_code(), EEXIST) << label;
+        } else {
+          EXPECT_EQ(opened->error(), kNotRegularFileText) << label;
+          EXPECT_EQ(opened->os_code(), 0) << label;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(test_files::snapshot(box.root), before);
 }
 
 TEST(RenameChild, NeverReplacesAndRemoveChildRemovesTheLinkItself) {

@@ -1,6 +1,10 @@
+#include <sys/stat.h>
+
 #include <variant>
 #include <vector>
 
+#include "bounded_call.h"
+#include "host/file_commands.h"
 #include "report/report_reader.h"
 #include "report_test_support.h"
 
@@ -162,6 +166,35 @@ TEST(ReportPathTest, FileErrorsAreTheSystemText) {
     ASSERT_FALSE(entries.ok()) << c.path;
     EXPECT_EQ(entries.error(), c.expected) << c.path;
   }
+}
+
+// A FIFO or a device named like a report is no report: refused as read_bytes refuses it (its
+// text without the "read <path>: " before it), never read as an empty one.
+TEST(ReportPathTest, SpecialFilesAreRefusedAsReadBytesRefusesThem) {
+  TempFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "x.csv").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((folder / "written.csv").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", folder / "null.csv");
+  // A writer holds this one open: a read without data would fail as "try again".
+  const int writer_reader = ::open((folder / "written.csv").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int writer = ::open((folder / "written.csv").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ::close(writer_reader);
+  for (const std::string name : {"x.csv", "written.csv", "null.csv"}) {
+    const std::string path = (folder / name).string();
+    auto entries = test_files::call_within_deadline([&] { return parse_report(path); });
+    if (!entries) {
+      ADD_FAILURE() << name << ": blocked";
+      continue;
+    }
+    EXPECT_FALSE(entries->ok()) << name;
+    const auto read = read_whole_file(path);
+    ASSERT_FALSE(read.ok()) << name;
+    if (entries->ok()) continue;
+    EXPECT_EQ("read " + path + ": " + entries->error(), read.error()) << name;
+    EXPECT_EQ(entries->error(), "Not a regular file") << name;
+  }
+  ::close(writer);
 }
 
 TEST(FindColumnTest, TrimsAndFoldsAsciiOnly) {

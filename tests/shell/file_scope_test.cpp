@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "folder_snapshot.h"
+#include "fs_call.h"
 #include "working_folder.h"
 #include "platform/files.h"
 #include "shell/app_context.h"
@@ -19,8 +20,8 @@
 namespace velmora::shell {
 namespace {
 
-// The patterns of the built-in grants.
-FileScopePatterns builtin_patterns() { return create_app_context(builtin_embedded_files())->file_scope; }
+using testing::builtin_patterns;
+using testing::fs_call;
 
 struct ScopeFixture {
   testing::TempFolder root;
@@ -81,14 +82,6 @@ TEST(FileScope, AppFoldersFollowTheXdgFolders) {
   EXPECT_TRUE(folders.data.ends_with("/io.velmora.desktopapp")) << folders.data;
   EXPECT_EQ(folders.local_data, folders.data);
   EXPECT_TRUE(folders.config.ends_with("/io.velmora.desktopapp")) << folders.config;
-}
-
-Answer fs_call(FsService& service, const std::string& command, const Json& args) {
-  Answer answer{false, "unanswered"};
-  PluginRequest request{command, "plugin:fs|" + command, CommandArgs{false, args},
-                        [&](Answer a) { answer = std::move(a); }};
-  EXPECT_TRUE(service.handle(request)) << command;
-  return answer;
 }
 
 TEST(FsService, WorksInsideTheScopeAndRefusesTheProfile) {

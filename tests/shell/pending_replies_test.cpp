@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "main_thread.h"
 #include "shell/bridge.h"
 
 namespace velmora::shell {
@@ -20,19 +21,8 @@ struct ReleaseProbe {
   ~ReleaseProbe() { *released_on = std::this_thread::get_id(); }
 };
 
-// The test thread plays the main thread: it owns the default main context, as the GTK loop does.
-class MainThread : public ::testing::Test {
+class MainThread : public testing::MainThreadTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(g_main_context_acquire(g_main_context_default())); }
-  void TearDown() override { g_main_context_release(g_main_context_default()); }
-
-  // Runs the main loop's queued work until `done` holds (or a few seconds pass).
-  template <typename Done>
-  static void run_until(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
-  }
-
   PendingReplies::Give giver() {
     std::shared_ptr<ReleaseProbe> probe(new ReleaseProbe{&released_on});
     return [probe, this](const Answer& answer) {

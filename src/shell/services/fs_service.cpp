@@ -1,9 +1,11 @@
 #include "shell/services/fs_service.h"
 
 #include <cerrno>
+#include <exception>
 
 #include "host/args.h"
-#include "host/byte_array_json.h"
+#include "host/file_answer.h"
+#include "host/worker_pool.h"
 #include "platform/files.h"
 #include "platform/folder_listing.h"
 #include "platform/utf8.h"
@@ -73,10 +75,9 @@ bool FsService::handle(PluginRequest& request) {
     answer = mkdir(request.args);
   } else if (c == "read_dir") {
     answer = read_dir(request.args);
-  } else if (c == "read_file") {
-    answer = read_file(request.args, false);
-  } else if (c == "read_text_file") {
-    answer = read_file(request.args, true);
+  } else if (c == "read_file" || c == "read_text_file") {
+    read_on_worker(request, c == "read_text_file" ? AnswerForm::text : AnswerForm::byte_array);
+    return true;
   } else if (c == "write_file") {
     answer = write_file(request.args);
   } else {
@@ -136,25 +137,37 @@ Answer FsService::read_dir(const CommandArgs& args) const {
   return success_json(json_text(entries));
 }
 
-Answer FsService::read_file(const CommandArgs& args, bool as_text) const {
-  auto path = path_arg(args, as_text ? "read_text_file" : "read_file");
+// A file may be large, or slow to read: the window's thread only hands the call on, and the
+// answer comes back through the main loop as the responder gives it.
+void FsService::read_on_worker(PluginRequest& request, AnswerForm form) const {
+  run_on_worker([this, args = std::move(request.args), respond = request.respond, form] {
+    Answer answer;
+    try {
+      answer = read_file(args, form);
+    } catch (const std::exception& e) {
+      answer = failure(e.what());
+    } catch (...) {
+      answer = failure("unexpected failure");
+    }
+    respond(std::move(answer));
+  });
+}
+
+Answer FsService::read_file(const CommandArgs& args, AnswerForm form) const {
+  auto path = path_arg(args, form == AnswerForm::text ? "read_text_file" : "read_file");
   if (!path) return failure(path.error());
   auto walked = walk_in_scope(*path, PathEnd::follow);
   if (!walked) return failure(walked.error());
   const std::string what = "read " + *path;
   if (!walked->reached) return failed(what, walked->reached.take_error());
   if (walked->name.empty()) return failed(what, EISDIR);
-  // Opened without blocking, so a FIFO cannot hang the window's thread; only a regular file is
-  // read, so a device cannot fill its memory.
+  // Opened without blocking, so a FIFO cannot hang the worker; only a regular file is read, so
+  // a device cannot fill its memory.
   Result<Fd> file = open_child(walked->folder, walked->name, OpenMode::read);
   if (!file) return failed(what, file.take_error());
-  auto bytes = read_regular_file(*file);
-  if (!bytes) return failed(what, bytes.take_error());
-  if (as_text) {
-    const std::string text(bytes->begin(), bytes->end());
-    return success_json(json_text(Json(velmora::to_valid_utf8(text))));
-  }
-  return success_json(velmora::byte_array_json(bytes->data(), bytes->size()));
+  Result<std::string> text = read_file_answer(*file, form);
+  if (!text) return failed(what, text.take_error());
+  return success_json(std::move(*text));
 }
 
 Answer FsService::write_file(const CommandArgs& args) const {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "host/file_answer.h"
 #include "host/result.h"
 #include "platform/path_walk.h"
 #include "shell/file_scope.h"
@@ -13,6 +14,8 @@ namespace velmora::shell {
 // "Path {path} is outside the file system scope"
 std::string scope_refusal_text(std::string_view path);
 
+// Reads run on a worker of the command pool and answer from there: the service must outlive
+// them, as the application's services live as long as the process.
 class FsService : public PluginService {
  public:
   FsService() = default;
@@ -26,7 +29,8 @@ class FsService : public PluginService {
   Answer exists(const CommandArgs& args) const;
   Answer mkdir(const CommandArgs& args) const;
   Answer read_dir(const CommandArgs& args) const;
-  Answer read_file(const CommandArgs& args, bool as_text) const;
+  void read_on_worker(PluginRequest& request, AnswerForm form) const;
+  Answer read_file(const CommandArgs& args, AnswerForm form) const;
   Answer write_file(const CommandArgs& args) const;
   // The path argument, absolute and free of NUL, while there is a scope.
   Result<std::string> path_arg(const CommandArgs& args, const char* command) const;
