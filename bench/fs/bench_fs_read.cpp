@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
   }
 
   using namespace velmora::shell;
-  FsService service(FileScope(create_app_context(builtin_embedded_files())->file_scope, app_folders("io.velmora.desktopapp")));
+  const auto context = create_app_context(builtin_embedded_files());
+  FsService service(FileScope(context->file_scope, app_folders("io.velmora.desktopapp")), context->web_view_profile.denied());
   auto answered = std::make_shared<std::promise<Answer>>();
   std::future<Answer> answer = answered->get_future();
   PluginRequest request{command, "plugin:fs|" + command, velmora::CommandArgs{false, {{"path", path}}},

@@ -30,7 +30,8 @@ struct ServiceFixture {
   testing::TempFolder root;
   std::string files = root / "files";
   FsService service{FileScope(builtin_patterns(), AppFolders{root / "config", root / "data", root / "data",
-                                                             root / "cache", root / "data/logs"})};
+                                                             root / "cache", root / "data/logs"}),
+                    DeniedPlaces{}};
   ServiceFixture() { fs::create_directories(files); }
 };
 
