@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "host/dispatcher.h"
+#include "host/json_body.h"
 
 extern char** environ;
 
@@ -54,16 +55,13 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-Answer call_host(const std::string& name, const Json& args) {
-  CommandArgs command_args;
-  command_args.json_text = args.dump();
-  return dispatch(name, std::move(command_args));
-}
+Answer call_host(const std::string& name, const Json& args) { return call_host_text(name, args.dump()); }
 
 Answer call_host_text(const std::string& name, const std::string& args_text) {
-  CommandArgs command_args;
-  command_args.json_text = args_text;
-  return dispatch(name, std::move(command_args));
+  ReadBody body = read_command_body(args_text);
+  if (body.check == BodyCheck::not_json) return failure(invalid_body_text(name));
+  if (body.check == BodyCheck::too_deep) return failure(too_deep_body_text(name));
+  return dispatch(name, std::move(body.args));
 }
 
 Answer call_host_raw_bytes(const std::string& name) {
