@@ -127,6 +127,11 @@ class BodyBuilder {
 
   // Kept out of the byte array's loop.
   [[gnu::noinline]] bool other_integer(std::int64_t n, bj::string_view s) {
+    if (!building() && !at_byte_element()) {
+      at_value();
+      number_.clear();
+      return true;
+    }
     // The tree library keeps an integer written with a sign as signed ("-0" too).
     const bool signed_text = number_.empty() ? (!s.empty() && s[0] == '-') : number_.front() == '-';
     number_.clear();
