@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/byte_array_json.h"
-#include "host/byte_array_reader.h"
+#include "host/args.h"
 #include "host/json.h"
 #include "host/json_body.h"
 
@@ -43,7 +43,7 @@ void BM_ArgumentReader(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-// The bridge's check that a body is JSON, on a write_bytes body.
+// The verdict alone (JSON, nested no deeper than allowed) on a write_bytes body.
 void BM_BodyCheck(benchmark::State& state) {
   const auto bytes = photo_like_bytes(static_cast<size_t>(state.range(0)));
   const std::string text = R"({"path":"/tmp/x.webp","bytes":)" + velmora::byte_array_json(bytes.data(), bytes.size()) + "}";
@@ -53,21 +53,21 @@ void BM_BodyCheck(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-// The whole way of a write_bytes body before the file is written: the bridge's check that
-// it is JSON, then the command's reading of both arguments.
+// The whole way of a write_bytes body before the file is written: the bridge's reading of
+// the body, checked as it is read, then the command's reading of both arguments.
 void BM_WriteBytesBody(benchmark::State& state) {
   const auto bytes = photo_like_bytes(static_cast<size_t>(state.range(0)));
-  velmora::CommandArgs args;
-  args.json_text = R"({"path":"/tmp/x.webp","bytes":)" + velmora::byte_array_json(bytes.data(), bytes.size()) + "}";
+  const std::string text =
+      R"({"path":"/tmp/x.webp","bytes":)" + velmora::byte_array_json(bytes.data(), bytes.size()) + "}";
   for (auto _ : state) {
-    if (velmora::check_json_body(args.json_text, velmora::kMaxBodyDepth) != velmora::BodyCheck::json)
-      state.SkipWithError("not JSON");
-    velmora::SplitBody body = velmora::split_body_at(args, "bytes");
-    auto read = velmora::read_byte_array_arg(body, "write_bytes", "bytes");
-    if (!read || read->size() != bytes.size()) state.SkipWithError("bytes not read back");
+    velmora::ReadBody body = velmora::read_command_body(text);
+    if (body.check != velmora::BodyCheck::json) state.SkipWithError("not JSON");
+    auto path = velmora::read_text_arg(body.args, "write_bytes", "path");
+    auto read = velmora::take_byte_array_arg(body.args, "write_bytes", "bytes");
+    if (!path || !read || read->size() != bytes.size()) state.SkipWithError("bytes not read back");
     benchmark::DoNotOptimize(read);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * args.json_text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
 // What reading the body as a JSON tree cost, for comparison (1 MiB only: 64 MiB takes minutes).

@@ -178,4 +178,11 @@ Result<std::vector<uint8_t>> read_byte_array_arg(const CommandArgs& args, std::s
   return read_custom_arg<std::vector<uint8_t>>(args, command, key, read_byte_array);
 }
 
+Result<std::vector<uint8_t>> take_byte_array_arg(CommandArgs& args, std::string_view command, std::string_view key) {
+  if (!args.byte_array || args.byte_array->key != key) return read_byte_array_arg(args, command, key);
+  Result<std::vector<uint8_t>>& bytes = args.byte_array->bytes;
+  if (!bytes) return error(invalid_args_text(command, key, bytes.error()));
+  return std::move(*bytes);
+}
+
 }  // namespace velmora

@@ -32,6 +32,9 @@ Result<uint8_t> read_byte_element(const Json& element);
 Result<std::vector<uint8_t>> read_byte_array(const Json& value);
 Result<std::vector<uint8_t>> read_byte_array_arg(const CommandArgs& args, std::string_view command,
                                                  std::string_view key);
+// The same for a body whose byte array may have been read straight into bytes: those are
+// moved out of `args`.
+Result<std::vector<uint8_t>> take_byte_array_arg(CommandArgs& args, std::string_view command, std::string_view key);
 
 // For argument types read by their own subsystem (for example the list of report entries):
 // `reader` turns the member into a value or gives a bare reason; the reason is wrapped in the

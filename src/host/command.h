@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/byte_array_json.h"
 #include "host/json.h"
+#include "host/result.h"
 
 namespace velmora {
 
@@ -15,9 +17,13 @@ namespace velmora {
 struct CommandArgs {
   bool is_raw_bytes = false;
   Json value;  // meaningful only when !is_raw_bytes
-  // Or the value still as JSON text, already checked to be JSON: the dispatcher reads it into
-  // `value`, except for a command that reads its text itself (a large byte array).
-  std::string json_text;
+  // A member of the value read straight from the body's text into bytes, and so not in
+  // `value`: its key, and its bytes or the bare reason of its first bad element.
+  struct ByteArray {
+    std::string key;
+    Result<std::vector<uint8_t>> bytes;
+  };
+  std::optional<ByteArray> byte_array;
 };
 
 // Success carries compact JSON text; failure carries the plain error text.

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "host/json_body.h"
 #include "host/worker_pool.h"
 
 namespace velmora {
@@ -11,24 +10,9 @@ void CommandTable::add_sync(std::string name, SyncBody body) {
   entries_[std::move(name)] = Entry{std::move(body), nullptr};
 }
 
-void CommandTable::add_sync_reading_text(std::string name, SyncBody body) {
-  entries_[std::move(name)] = Entry{std::move(body), nullptr, true};
-}
-
 void CommandTable::add_async(std::string name, AsyncBody body) {
   entries_[std::move(name)] = Entry{nullptr, std::move(body)};
 }
-
-namespace {
-
-// Every other body reads its arguments from the value; the text was checked to be JSON before.
-void read_body_value(CommandArgs& args) {
-  if (args.json_text.empty()) return;
-  args.value = Json::parse(args.json_text);
-  args.json_text = std::string();
-}
-
-}  // namespace
 
 bool CommandTable::has(const std::string& name) const { return entries_.count(name) > 0; }
 
@@ -38,14 +22,6 @@ bool CommandTable::dispatch(CommandRequest request) const {
   auto it = entries_.find(request.name);
   if (it == entries_.end()) return false;
   const Entry& entry = it->second;
-  if (!entry.reads_text) {
-    try {
-      read_body_value(request.args);
-    } catch (const Json::exception&) {
-      request.respond(failure(invalid_body_text(request.name)));
-      return true;
-    }
-  }
 
   if (entry.async) {
     AsyncBody body = entry.async;

@@ -9,17 +9,15 @@
 
 namespace velmora {
 
-// A synchronous body: reads its own arguments (host/args.h) and gives one answer.
-using SyncBody = std::function<Answer(const CommandArgs&)>;
+// A synchronous body: reads its own arguments (host/args.h) and gives one answer; it may move
+// out what it reads (a large byte array).
+using SyncBody = std::function<Answer(CommandArgs&)>;
 // An asynchronous body: runs on a worker thread; it may send events through the sink.
 using AsyncBody = std::function<Answer(const CommandArgs&, EventSink&)>;
 
 class CommandTable {
  public:
   void add_sync(std::string name, SyncBody body);
-  // A body that takes a JSON-text body as it came (CommandArgs::json_text), so a large byte
-  // array is read without a JSON tree of its numbers.
-  void add_sync_reading_text(std::string name, SyncBody body);
   void add_async(std::string name, AsyncBody body);
   bool has(const std::string& name) const;
 
@@ -32,7 +30,6 @@ class CommandTable {
   struct Entry {
     SyncBody sync;
     AsyncBody async;
-    bool reads_text = false;
   };
   std::map<std::string, Entry, std::less<>> entries_;
 };

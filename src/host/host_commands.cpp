@@ -1,8 +1,8 @@
 // The host's own commands: the debug log, whole-file read and write, the credential store.
 #include "host/args.h"
-#include "host/byte_array_reader.h"
 #include "host/dispatcher.h"
 #include "host/file_commands.h"
+#include "host/json_body.h"
 #include "host/keychain.h"
 #include "platform/secret_store.h"
 
@@ -29,12 +29,11 @@ Answer read_bytes_command(const CommandArgs& args, const DeniedPlaces& denied) {
   return success_bytes(std::move(*bytes));
 }
 
-// The body stays text until here: its byte array goes straight into bytes.
-Answer write_bytes_command(const CommandArgs& args, const DeniedPlaces& denied) {
-  SplitBody body = split_body_at(args, "bytes");
-  auto path = read_text_arg(body.rest, "write_bytes", "path");
+// The body's reader put the byte array straight into bytes.
+Answer write_bytes_command(CommandArgs& args, const DeniedPlaces& denied) {
+  auto path = read_text_arg(args, "write_bytes", "path");
   if (!path) return failure(path.error());
-  auto bytes = read_byte_array_arg(body, "write_bytes", "bytes");
+  auto bytes = take_byte_array_arg(args, "write_bytes", kByteArrayKey);
   if (!bytes) return failure(bytes.error());
   return answer_status(write_whole_file(*path, *bytes, denied));
 }
@@ -67,10 +66,9 @@ Answer keychain_delete_command(const CommandArgs& args) {
 void register_host_commands(CommandTable& table, const DeniedPlaces& denied_to_page) {
   // A fixed value made at start, like the grants: the commands still keep nothing between calls.
   const DeniedPlaces& denied = denied_to_page;
-  table.add_sync("debug_log", [denied](const CommandArgs& args) { return debug_log_command(args, denied); });
-  table.add_sync("read_bytes", [denied](const CommandArgs& args) { return read_bytes_command(args, denied); });
-  table.add_sync_reading_text("write_bytes",
-                              [denied](const CommandArgs& args) { return write_bytes_command(args, denied); });
+  table.add_sync("debug_log", [denied](CommandArgs& args) { return debug_log_command(args, denied); });
+  table.add_sync("read_bytes", [denied](CommandArgs& args) { return read_bytes_command(args, denied); });
+  table.add_sync("write_bytes", [denied](CommandArgs& args) { return write_bytes_command(args, denied); });
   table.add_sync("keychain_set", keychain_set_command);
   table.add_sync("keychain_get", keychain_get_command);
   table.add_sync("keychain_delete", keychain_delete_command);

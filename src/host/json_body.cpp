@@ -1,13 +1,287 @@
 #include "host/json_body.h"
 
-#include "host/byte_token.h"
+#include <boost/json/basic_parser_impl.hpp>
+
+#include "host/args.h"
 #include "host/json.h"
-#include "host/readable_json.h"
 
 namespace velmora {
 namespace {
 
-// Takes the parser's events and keeps only the nesting depth.
+namespace bj = boost::json;
+
+// Where a byte array is read into bytes.
+enum class BytesAt { nowhere, root, member };
+
+// Takes the streaming parser's events: keeps the nesting depth, builds the value and reads
+// the byte array. Every number or string is given the value the tree library would give it.
+class BodyBuilder {
+ public:
+  static constexpr std::size_t max_object_size = std::size_t(-1);
+  static constexpr std::size_t max_array_size = std::size_t(-1);
+  static constexpr std::size_t max_key_size = std::size_t(-1);
+  static constexpr std::size_t max_string_size = std::size_t(-1);
+
+  // `build` off: the verdict alone, nothing kept.
+  BodyBuilder(size_t text_size, int max_depth, bool build, BytesAt bytes_at, std::string_view byte_array_key,
+              bool keep_repeats)
+      : text_size_(text_size),
+        max_depth_(max_depth),
+        build_(build),
+        bytes_at_(bytes_at),
+        byte_array_key_(byte_array_key),
+        keep_repeats_(keep_repeats) {}
+
+  bool on_document_begin(bj::error_code&) { return true; }
+  bool on_document_end(bj::error_code&) { return true; }
+  bool on_comment_part(bj::string_view, bj::error_code&) { return true; }
+  bool on_comment(bj::string_view, bj::error_code&) { return true; }
+
+  bool on_object_begin(bj::error_code&) { return open(false); }
+  bool on_object_end(std::size_t, bj::error_code&) { return close(); }
+  bool on_array_begin(bj::error_code&) { return open(true); }
+  bool on_array_end(std::size_t, bj::error_code&) { return close(); }
+
+  bool on_key_part(bj::string_view s, std::size_t, bj::error_code&) {
+    text_.append(s.data(), s.size());
+    return true;
+  }
+  bool on_key(bj::string_view s, std::size_t, bj::error_code&) {
+    text_.append(s.data(), s.size());
+    at_value();
+    if (building()) key(std::move(text_));
+    text_.clear();
+    return true;
+  }
+  bool on_string_part(bj::string_view s, std::size_t, bj::error_code&) {
+    text_.append(s.data(), s.size());
+    return true;
+  }
+  bool on_string(bj::string_view s, std::size_t, bj::error_code&) {
+    text_.append(s.data(), s.size());
+    Json value(std::move(text_));
+    text_.clear();
+    return scalar(std::move(value));
+  }
+
+  bool on_number_part(bj::string_view s, bj::error_code&) {
+    number_.append(s.data(), s.size());
+    return true;
+  }
+  [[gnu::always_inline]] bool on_int64(std::int64_t n, bj::string_view s, bj::error_code&) {
+    // The common element of a byte array (which lies far above the depth limit).
+    if (at_byte_element() && static_cast<std::uint64_t>(n) <= 255 && !bytes_failed() && number_.empty() &&
+        bytes_.size() < bytes_.capacity()) {
+      bytes_.push_back(static_cast<uint8_t>(n));
+      return true;
+    }
+    return other_integer(n, s);
+  }
+  bool on_uint64(std::uint64_t n, bj::string_view, bj::error_code&) {
+    number_.clear();
+    return scalar(Json(static_cast<Json::number_unsigned_t>(n)));
+  }
+  bool on_double(double, bj::string_view s, bj::error_code& ec) {
+    // Read again by the tree library: its rounding gives the value, and it refuses a number
+    // beyond the double range, which the streaming parser takes as an infinity.
+    number_.append(s.data(), s.size());
+    Json value = Json::parse(number_, nullptr, false);
+    number_.clear();
+    if (value.is_discarded()) {
+      ec = bj::error::exponent_overflow;
+      return false;
+    }
+    return scalar(std::move(value));
+  }
+  bool on_bool(bool b, bj::error_code&) { return scalar(Json(b)); }
+  bool on_null(bj::error_code&) { return scalar(Json(nullptr)); }
+
+  bool too_deep() const { return too_deep_; }
+  Json& value() { return root_; }
+  std::optional<CommandArgs::ByteArray>& byte_array() { return byte_array_; }
+
+ private:
+  // A value or a member name here lies inside `depth_` open containers.
+  void at_value() {
+    if (depth_ > max_depth_) too_deep_ = true;
+  }
+
+  // The byte array being read: its elements lie at this depth; 0 when none is.
+  bool reading_bytes() const { return bytes_depth_ != 0; }
+  bool at_byte_element() const { return reading_bytes() && depth_ == bytes_depth_; }
+  bool bytes_failed() const { return bytes_error_.has_value(); }
+  // Values go into the tree unless they lie inside the byte array.
+  bool building() const { return build_ && !reading_bytes(); }
+
+  // One element of the byte array, judged as the tree reader judges it; after the first bad
+  // one the rest are only checked as JSON.
+  void byte_element(const Json& element) {
+    if (bytes_failed()) return;
+    Result<uint8_t> byte = read_byte_element(element);
+    if (!byte) {
+      bytes_error_ = byte.take_error();
+      return;
+    }
+    bytes_.push_back(*byte);
+  }
+
+  // Kept out of the byte array's loop.
+  [[gnu::noinline]] bool other_integer(std::int64_t n, bj::string_view s) {
+    if (!building() && !at_byte_element()) {
+      at_value();
+      number_.clear();
+      return true;
+    }
+    // The tree library keeps an integer written with a sign as signed ("-0" too).
+    const bool signed_text = number_.empty() ? (!s.empty() && s[0] == '-') : number_.front() == '-';
+    number_.clear();
+    return scalar(signed_text ? Json(static_cast<Json::number_integer_t>(n)) : Json(static_cast<Json::number_unsigned_t>(n)));
+  }
+
+  bool scalar(Json value) {
+    at_value();
+    if (at_byte_element()) {
+      byte_element(value);
+    } else if (building()) {
+      *place() = std::move(value);
+    }
+    return true;
+  }
+
+  bool open(bool array) {
+    at_value();
+    if (at_byte_element()) {
+      // A container is refused for its kind alone; its content does not matter.
+      byte_element(array ? Json::array() : Json::object());
+    } else if (building()) {
+      if (array && starts_byte_array()) {
+        ++depth_;
+        bytes_depth_ = depth_;
+        bytes_.clear();
+        // The shortest element with its comma takes two characters, so this is the most the
+        // text can hold; pages never written to cost no memory.
+        bytes_.reserve(text_size_ / 2);
+        bytes_error_.reset();
+        return true;
+      }
+      Json* slot = place();
+      *slot = array ? Json::array() : Json::object();
+      open_.push_back(slot);
+    }
+    ++depth_;
+    return true;
+  }
+
+  bool close() {
+    if (reading_bytes() && depth_ == bytes_depth_) {
+      bytes_depth_ = 0;
+      if (bytes_error_) {
+        byte_array_ = CommandArgs::ByteArray{std::string(byte_array_key_), Result<std::vector<uint8_t>>(*bytes_error_)};
+      } else {
+        byte_array_ = CommandArgs::ByteArray{std::string(byte_array_key_), std::move(bytes_)};
+      }
+    } else if (building()) {
+      open_.pop_back();
+    }
+    --depth_;
+    return true;
+  }
+
+  // Whether the array about to open is the byte array.
+  bool starts_byte_array() {
+    if (bytes_at_ == BytesAt::root) return depth_ == 0;
+    if (bytes_at_ != BytesAt::member || depth_ != 1 || !at_byte_array_key_) return false;
+    // A repeated name keeps its last value: this one, not an earlier one in the value.
+    root_.erase(std::string(byte_array_key_));
+    member_ = nullptr;
+    return true;
+  }
+
+  void key(std::string name) {
+    Json& object = *open_.back();
+    if (depth_ == 1) {
+      at_byte_array_key_ = bytes_at_ == BytesAt::member && name == byte_array_key_;
+      // A later non-array value under the byte array's key takes the place of the bytes.
+      if (at_byte_array_key_) byte_array_.reset();
+    }
+    if (keep_repeats_ && depth_ > 1) {
+      auto& members = static_cast<Json::object_t::Container&>(object.get_ref<Json::object_t&>());
+      members.emplace_back(std::move(name), nullptr);
+      member_ = &members.back().second;
+    } else {
+      Json& member = object[name];
+      member = nullptr;
+      member_ = &member;
+    }
+  }
+
+  // Where the next value goes: the root, the end of the open array, or the open object's
+  // member just named.
+  Json* place() {
+    if (open_.empty()) return &root_;
+    Json& container = *open_.back();
+    if (container.is_array()) {
+      container.get_ref<Json::array_t&>().emplace_back();
+      return &container.back();
+    }
+    return member_;
+  }
+
+  const size_t text_size_;
+  const int max_depth_;
+  const bool build_;
+  const BytesAt bytes_at_;
+  const std::string_view byte_array_key_;
+  const bool keep_repeats_;
+
+  int depth_ = 0;
+  bool too_deep_ = false;
+  std::string text_;    // a string or key given in parts
+  std::string number_;  // a number given in parts
+
+  Json root_;
+  std::vector<Json*> open_;  // the open containers of the value, innermost last
+  Json* member_ = nullptr;
+  bool at_byte_array_key_ = false;
+
+  int bytes_depth_ = 0;
+  std::vector<uint8_t> bytes_;
+  std::optional<Error> bytes_error_;
+  std::optional<CommandArgs::ByteArray> byte_array_;
+};
+
+struct Parsed {
+  BodyCheck check;
+  Json value;
+  std::optional<CommandArgs::ByteArray> byte_array;
+};
+
+Parsed parse(std::string_view text, int max_depth, bool build, BytesAt bytes_at, std::string_view key,
+             bool keep_repeats) {
+  // The tree library skips a byte order mark at the start; so does this.
+  const std::string_view whole = text;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  bj::parse_options options;
+  // One level more than allowed: an empty container there holds no value and passes.
+  options.max_depth = static_cast<std::size_t>(max_depth) + 1;
+  bj::basic_parser<BodyBuilder> parser(options, text.size(), max_depth, build, bytes_at, key, keep_repeats);
+  bj::error_code ec;
+  const std::size_t read = parser.write_some(false, text.data(), text.size(), ec);
+  // The parser stops after the value and the white space behind it: anything else after
+  // it is not JSON.
+  if (!ec && read != text.size()) return {BodyCheck::not_json, Json(), std::nullopt};
+  if (ec) {
+    // Stopped at the parser's own depth limit: the rest of the text may still hold a syntax
+    // error, which wins; the tree library's parser reads it all.
+    if (ec == bj::error::too_deep) return {check_json_body_plain(whole, max_depth), Json(), std::nullopt};
+    return {BodyCheck::not_json, Json(), std::nullopt};
+  }
+  BodyBuilder& built = parser.handler();
+  if (built.too_deep()) return {BodyCheck::too_deep, Json(), std::nullopt};
+  return {BodyCheck::json, std::move(built.value()), std::move(built.byte_array())};
+}
+
+// Takes the tree library's parser events and keeps only the nesting depth.
 class DepthCheck {
  public:
   explicit DepthCheck(int max_depth) : max_depth_(max_depth) {}
@@ -48,78 +322,42 @@ class DepthCheck {
   bool too_deep_ = false;
 };
 
-namespace od = simdjson::ondemand;
-
-// The streaming reader checks only what is read, so every value is read. False at the first
-// thing it does not take (an error, or a value deeper than allowed); the tree library's parser
-// then gives the verdict, so a refusal here never decides anything by itself.
-bool read_all(od::value value, int depth, int max_depth) {
-  od::json_type type;
-  if (value.type().get(type) != simdjson::SUCCESS) return false;
-  switch (type) {
-    case od::json_type::array: {
-      od::array array;
-      if (value.get_array().get(array) != simdjson::SUCCESS) return false;
-      for (auto element : array) {
-        od::value item;
-        if (depth >= max_depth || element.get(item) != simdjson::SUCCESS) return false;
-        // The common element, a byte array's number, needs no further look.
-        if (plain_digits(item.raw_json_token()).plain) continue;
-        if (!read_all(item, depth + 1, max_depth)) return false;
-      }
-      return true;
-    }
-    case od::json_type::object: {
-      od::object object;
-      if (value.get_object().get(object) != simdjson::SUCCESS) return false;
-      for (auto field : object) {
-        std::string_view key;
-        od::value item;
-        if (depth >= max_depth || field.unescaped_key().get(key) != simdjson::SUCCESS ||
-            field.value().get(item) != simdjson::SUCCESS || !read_all(item, depth + 1, max_depth))
-          return false;
-      }
-      return true;
-    }
-    case od::json_type::number: {
-      od::number number;
-      return value.get_number().get(number) == simdjson::SUCCESS;
-    }
-    case od::json_type::string: {
-      std::string_view text;
-      return value.get_string().get(text) == simdjson::SUCCESS;
-    }
-    case od::json_type::boolean: {
-      bool b;
-      return value.get_bool().get(b) == simdjson::SUCCESS;
-    }
-    case od::json_type::null: {
-      bool is_null = false;
-      return value.is_null().get(is_null) == simdjson::SUCCESS && is_null;
-    }
-  }
-  return false;
-}
-
-// True only for JSON nested no deeper than allowed.
-bool streaming_reader_takes(const std::string& text, int max_depth) {
-  ReadableJson readable(text);
-  od::document* doc = readable.document();
-  // A body that is one scalar is small: the tree library's parser judges it (the streaming
-  // reader takes some malformed ones there, such as "falsee").
-  bool scalar = true;
-  if (doc == nullptr || doc->is_scalar().get(scalar) != simdjson::SUCCESS || scalar) return false;
-  od::value root;
-  if (doc->get_value().get(root) != simdjson::SUCCESS || !read_all(root, 0, max_depth)) return false;
-  // Nothing may follow the value.
-  return doc->current_location().error() == simdjson::OUT_OF_BOUNDS;
-}
-
 }  // namespace
 
-BodyCheck check_json_body(const std::string& text, int max_depth) {
-  if (streaming_reader_takes(text, max_depth)) return BodyCheck::json;
-  return check_json_body_plain(text, max_depth);
+ReadBody read_json_body(std::string_view text, int max_depth, const BodyReading& how) {
+  const BytesAt bytes_at = how.byte_array_key.empty() ? BytesAt::nowhere : BytesAt::member;
+  Parsed parsed = parse(text, max_depth, true, bytes_at, how.byte_array_key, how.keep_repeats);
+  ReadBody body;
+  body.check = parsed.check;
+  body.args.value = std::move(parsed.value);
+  body.args.byte_array = std::move(parsed.byte_array);
+  return body;
+}
+
+ReadBody read_command_body(std::string_view text) {
+  return read_json_body(text, kMaxBodyDepth, BodyReading{kByteArrayKey, true});
+}
+
+BodyCheck check_json_body(std::string_view text, int max_depth) {
+  return parse(text, max_depth, false, BytesAt::nowhere, {}, false).check;
+}
+
+BodyCheck check_json_body_plain(std::string_view text, int max_depth) {
+  // The tree library takes a NUL byte as the end of its input, so text after one would pass
+  // unread; JSON holds no NUL byte anywhere (in a string it is written as an escape).
+  if (text.find('\0') != std::string_view::npos) return BodyCheck::not_json;
+  DepthCheck check(max_depth);
+  // Going on past a too deep value lets a syntax error later in the text win, as it does
+  // when the value is read.
+  if (!Json::sax_parse(text.begin(), text.end(), &check)) return BodyCheck::not_json;
+  return check.too_deep() ? BodyCheck::too_deep : BodyCheck::json;
+}
+
+Result<std::vector<uint8_t>> read_byte_array_text(std::string_view text) {
+  Parsed parsed = parse(text, kMaxBodyDepth, true, BytesAt::root, {}, false);
+  if (parsed.check != BodyCheck::json) return error("not JSON");
+  if (parsed.byte_array) return std::move(parsed.byte_array->bytes);
+  return read_byte_array(parsed.value);
 }
 
 std::string invalid_body_text(std::string_view name) {
@@ -129,14 +367,6 @@ std::string invalid_body_text(std::string_view name) {
 std::string too_deep_body_text(std::string_view name) {
   return "Command " + std::string(name) + " was called with a body nested deeper than " +
          std::to_string(kMaxBodyDepth) + " levels";
-}
-
-BodyCheck check_json_body_plain(std::string_view text, int max_depth) {
-  DepthCheck check(max_depth);
-  // Going on past a too deep value lets a syntax error later in the text win, as it does
-  // when the value is read.
-  if (!Json::sax_parse(text.begin(), text.end(), &check)) return BodyCheck::not_json;
-  return check.too_deep() ? BodyCheck::too_deep : BodyCheck::json;
 }
 
 }  // namespace velmora

@@ -103,7 +103,7 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
   std::optional<std::string> text;
   if (value && jsc_value_is_string(value)) {
     gchar* s = jsc_value_to_string(value);
-    text = with_reading_room(s ? s : "");
+    text = std::string(s ? s : "");
     g_free(s);
   }
   if (value) g_object_unref(value);

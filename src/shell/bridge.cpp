@@ -82,23 +82,17 @@ bool Bridge::handle(RawCall call, const CallOrigin& origin, Responder respond, s
   if (call.bytes) {
     args.is_raw_bytes = true;
   } else if (call.body) {
-    switch (check_json_body(*call.body, kMaxBodyDepth)) {
+    // Read once, checked as it is read; the program's own commands get write_bytes' byte
+    // array as bytes, and repeated members of their entries as written.
+    ReadBody body = name.starts_with(kPluginPrefix) ? read_json_body(*call.body, kMaxBodyDepth)
+                                                   : read_command_body(*call.body);
+    switch (body.check) {
       case BodyCheck::not_json: respond(failure(invalid_body_text(name))); return true;
       case BodyCheck::too_deep: respond(failure(too_deep_body_text(name))); return true;
       case BodyCheck::json: break;
     }
-    // The program's own commands get the text; the dispatcher reads it into a value for
-    // every command but those that read a large byte array straight from it.
-    if (name.starts_with(kPluginPrefix)) {
-      try {
-        args.value = Json::parse(*call.body);
-      } catch (const Json::exception&) {
-        respond(failure(invalid_body_text(name)));
-        return true;
-      }
-    } else {
-      args.json_text = std::move(*call.body);
-    }
+    call.body.reset();
+    args = std::move(body.args);
   } else {
     respond(failure(invalid_body_text(name)));
     return true;

@@ -1,4 +1,4 @@
-// Byte arrays as JSON text: the fast writer against the plain one, the text reader of
+// Byte arrays as JSON text: the fast writer against the plain one, the body reader of
 // write_bytes against the tree reader, and a large body through the tool.
 #include <gtest/gtest.h>
 
@@ -10,8 +10,6 @@
 
 #include "host/args.h"
 #include "host/byte_array_json.h"
-#include "host/byte_array_reader.h"
-#include "host/byte_token.h"
 #include "host/json_body.h"
 #include "host_test_support.h"
 
@@ -24,13 +22,13 @@ std::string outcome(const Result<std::vector<uint8_t>>& r) {
 
 std::string outcome(const Result<std::string>& r) { return r ? "ok:" + *r : "error:" + r.error(); }
 
-// What write_bytes reads from a body, path then bytes: from its text, and from its tree.
-std::string text_reading(std::string json_text) {
-  CommandArgs text;
-  text.json_text = std::move(json_text);
-  SplitBody split = split_body_at(text, "bytes");
-  return outcome(read_text_arg(split.rest, "write_bytes", "path")) + " | " +
-         outcome(read_byte_array_arg(split, "write_bytes", "bytes"));
+// What write_bytes reads from a body, path then bytes: as the bridge reads its text, and from
+// the tree library's tree.
+std::string text_reading(const std::string& json_text) {
+  ReadBody body = read_command_body(json_text);
+  if (body.check != BodyCheck::json) return "not JSON";
+  return outcome(read_text_arg(body.args, "write_bytes", "path")) + " | " +
+         outcome(take_byte_array_arg(body.args, "write_bytes", "bytes"));
 }
 
 std::string tree_reading(const std::string& body) {
@@ -51,7 +49,7 @@ TEST(ByteArrayJson, FastWriterGivesThePlainText) {
   EXPECT_EQ(byte_array_json(widest, 6), "[0,9,10,99,100,255]");
 }
 
-// The text reader must answer exactly as the tree reader does, for the path read first and
+// The body reader must answer exactly as the tree reader does, for the path read first and
 // for the byte array.
 TEST(ByteArrayReader, AnswersAsTheTreeReader) {
   const char* bodies[] = {
@@ -152,37 +150,10 @@ TEST(ByteArrayReader, AgreesWithTheTreeReaderOnRandomBodies) {
   std::mt19937 random(20240611);
   for (int round = 0; round < 6000; ++round) {
     const std::string body = random_body(random);
-    const std::string expected = tree_reading(body);
-    // Read in place (the bridge leaves room past the text) and from a copy.
-    ASSERT_EQ(text_reading(with_reading_room(body)), expected) << body;
-    ASSERT_EQ(text_reading(std::string(body)), expected) << body;
+    ASSERT_EQ(text_reading(body), tree_reading(body)) << body;
 
     const std::string array = random_space(random) + random_array(random) + random_space(random);
     ASSERT_EQ(outcome(read_byte_array_text(array)), outcome(read_byte_array(Json::parse(array)))) << array;
-  }
-}
-
-// The readers' shortcut for a byte's digits against the JSON library: a token is plain when it
-// is an unsigned integer written the library's own way, in at most three digits.
-TEST(ByteToken, PlainDigitsAgreeWithTheJsonLibrary) {
-  const std::string alphabet = "0125789 ,]-.e\"a";
-  std::vector<std::string> tokens = {""};
-  for (size_t start = 0, length = 1; length <= 4; ++length) {
-    const size_t end = tokens.size();
-    for (size_t i = start; i < end; ++i)
-      for (char c : alphabet) tokens.push_back(tokens[i] + c);
-    start = end;
-  }
-  for (const std::string& token : tokens) {
-    const std::string readable = token + "999";  // the readers' texts have room past a token
-    const PlainDigits digits = plain_digits(std::string_view(readable.data(), token.size()));
-    bool plain = false;
-    if (token.size() <= 3 && Json::accept(token)) {
-      const Json value = Json::parse(token);
-      plain = value.is_number_unsigned() && value.dump() == token;
-      if (plain) EXPECT_EQ(digits.value, value.get<unsigned>()) << token;
-    }
-    EXPECT_EQ(digits.plain, plain) << '"' << token << '"';
   }
 }
 
@@ -213,6 +184,35 @@ TEST(InvokeTool, ReadsLargeArgumentsFromStandardInput) {
 
   testing::write_file(dir / "bad.json", "{\"path\":");
   EXPECT_EQ(testing::run_invoke("write_bytes", "-", {}, dir / "bad.json").exit_code, 2);
+}
+
+// JSON holds no NUL byte: text after one is neither white space nor past the end of the body.
+TEST(InvokeTool, RefusesABodyHoldingANulByte) {
+  if (testing::invoke_tool().empty()) GTEST_SKIP() << "velmora-invoke is not built";
+  const struct {
+    std::string tail;
+    bool taken;
+  } cases[] = {
+      {"", true},
+      {" \n\t\r ", true},
+      {std::string("\0{garbage", 9), false},
+      {std::string("\0", 1), false},
+      {std::string(" \0 \n", 4), false},
+  };
+  for (const auto& c : cases) {
+    testing::TempFolder dir;
+    const std::string target = dir / "out.bin";
+    testing::write_file(dir / "body.json", R"({"path":)" + Json(target).dump() + R"(,"bytes":[1]})" + c.tail);
+    const auto run = testing::run_invoke("write_bytes", "-", {}, dir / "body.json");
+    const std::string label = Json(c.tail).dump();
+    if (c.taken) {
+      EXPECT_EQ(run.exit_code, 0) << label << " " << run.out;
+      EXPECT_EQ(testing::read_file(target), "\x01") << label;
+    } else {
+      EXPECT_EQ(run.exit_code, 2) << label << " " << run.out;
+      EXPECT_FALSE(std::filesystem::exists(target)) << label;
+    }
+  }
 }
 
 }  // namespace

@@ -165,29 +165,5 @@ TEST(Dispatch, SyncCommandsAnswerOnTheCallingThreadExactlyOnceEvenWhenTheyThrow)
   }
 }
 
-// A body that came as text is read into the value for every command, except one that reads
-// the text itself.
-TEST(Dispatch, TextBodiesBecomeValuesUnlessTheCommandReadsText) {
-  CommandTable table;
-  std::vector<std::string> seen;
-  table.add_sync("as_value", [&seen](const CommandArgs& args) {
-    seen.push_back(args.value.dump() + "|" + args.json_text);
-    return success_null();
-  });
-  table.add_sync_reading_text("as_text", [&seen](const CommandArgs& args) {
-    seen.push_back(args.value.dump() + "|" + args.json_text);
-    return success_null();
-  });
-  for (const char* name : {"as_value", "as_text"}) {
-    CommandRequest request;
-    request.name = name;
-    request.args.json_text = R"({"b": [1, 2], "a": "x"})";
-    request.events = std::make_shared<NoEvents>();
-    request.respond = [](Answer) {};
-    ASSERT_TRUE(table.dispatch(std::move(request)));
-  }
-  EXPECT_EQ(seen, (std::vector<std::string>{R"({"b":[1,2],"a":"x"}|)", R"(null|{"b": [1, 2], "a": "x"})"}));
-}
-
 }  // namespace
 }  // namespace velmora

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "host/dispatcher.h"
+#include "host/json_body.h"
 
 extern char** environ;
 
@@ -42,10 +43,12 @@ CommandTable host_table(const DeniedPlaces& denied) {
   return table;
 }
 
-Answer dispatch(const std::string& name, CommandArgs args) {
+const CommandTable& plain_host_table() {
   static const CommandTable table = host_table(DeniedPlaces{});
-  return dispatch(table, name, std::move(args));
+  return table;
 }
+
+Answer dispatch(const std::string& name, CommandArgs args) { return dispatch(plain_host_table(), name, std::move(args)); }
 
 }  // namespace
 
@@ -60,22 +63,26 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-Answer call_host(const std::string& name, const Json& args) {
-  CommandArgs command_args;
-  command_args.json_text = args.dump();
-  return dispatch(name, std::move(command_args));
+Answer call_host(const std::string& name, const Json& args) { return call_host_text(name, args.dump()); }
+
+namespace {
+
+// The body read as the bridge reads it, then handed to the table.
+Answer call_table_text(const CommandTable& table, const std::string& name, const std::string& args_text) {
+  ReadBody body = read_command_body(args_text);
+  if (body.check == BodyCheck::not_json) return failure(invalid_body_text(name));
+  if (body.check == BodyCheck::too_deep) return failure(too_deep_body_text(name));
+  return dispatch(table, name, std::move(body.args));
 }
 
+}  // namespace
+
 Answer call_host_denying(const DeniedPlaces& denied, const std::string& name, const Json& args) {
-  CommandArgs command_args;
-  command_args.json_text = args.dump();
-  return dispatch(host_table(denied), name, std::move(command_args));
+  return call_table_text(host_table(denied), name, args.dump());
 }
 
 Answer call_host_text(const std::string& name, const std::string& args_text) {
-  CommandArgs command_args;
-  command_args.json_text = args_text;
-  return dispatch(name, std::move(command_args));
+  return call_table_text(plain_host_table(), name, args_text);
 }
 
 Answer call_host_raw_bytes(const std::string& name) {

@@ -28,7 +28,7 @@ class TempFolder {
 };
 
 // One call through a table holding the host's commands, as the bridge makes it (the
-// arguments as JSON text). A name the
+// arguments read from their JSON text as the bridge reads them). A name the
 // table does not take gives "Command {name} not found", as the bridge answers it.
 Answer call_host(const std::string& name, const Json& args);
 // The same through a table whose file commands never enter `denied`.

@@ -1,5 +1,5 @@
-// The body check: the fast pass against the JSON library's verdict, on a table of edge
-// cases and on many small damaged bodies.
+// The body reader: its verdict against the JSON library's, on a table of edge cases and on
+// many small damaged bodies, and the value it builds.
 #include "host/json_body.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +23,11 @@ TEST(JsonBody, RefusesWhatIsNotJsonAndWhatNestsTooDeep) {
       {"[01]", BodyCheck::not_json},
       {"\"\xff\"", BodyCheck::not_json},
       {"", BodyCheck::not_json},
+      // A NUL byte is no white space and no end of the text: JSON holds none.
+      {std::string("{\"a\":1}\0{garbage", 16), BodyCheck::not_json},
+      {std::string("{\"a\":1}\0", 8), BodyCheck::not_json},
+      {std::string("{\"a\":\"x\0y\"}", 11), BodyCheck::not_json},
+      {"{\"a\":1} \n\t\r ", BodyCheck::json},
       // 256 open containers around a value are allowed, 257 are not; an empty container
       // at the 257th level holds no value and passes.
       {nested(256, "1"), BodyCheck::json},
@@ -36,6 +41,26 @@ TEST(JsonBody, RefusesWhatIsNotJsonAndWhatNestsTooDeep) {
     EXPECT_EQ(check_json_body(text, kMaxBodyDepth), expected) << text.substr(0, 40);
     EXPECT_EQ(check_json_body_plain(text, kMaxBodyDepth), expected) << text.substr(0, 40);
   }
+}
+
+// The program's own commands get write_bytes' byte array apart from the value, and repeated
+// members below the argument object as written; the argument object, and every object of a
+// plugin command's body, keep a repeated name's last value.
+TEST(JsonBody, ReadsTheValueWithTheByteArrayApart) {
+  const std::string text = R"({"b": [1, 2], "bytes": [3, 4], "a": {"k": 1, "k": [2]}, "c": "x", "c": "y"})";
+  ReadBody own = read_command_body(text);
+  ASSERT_EQ(own.check, BodyCheck::json);
+  EXPECT_EQ(own.args.value.dump(), R"({"b":[1,2],"a":{"k":1,"k":[2]},"c":"y"})");
+  ASSERT_TRUE(own.args.byte_array);
+  EXPECT_EQ(own.args.byte_array->key, "bytes");
+  ASSERT_TRUE(own.args.byte_array->bytes);
+  EXPECT_EQ(*own.args.byte_array->bytes, (std::vector<uint8_t>{3, 4}));
+
+  ReadBody plugin = read_json_body(text, kMaxBodyDepth);
+  ASSERT_EQ(plugin.check, BodyCheck::json);
+  EXPECT_EQ(plugin.args.value.dump(), R"({"b":[1,2],"bytes":[3,4],"a":{"k":[2]},"c":"y"})");
+  EXPECT_FALSE(plugin.args.byte_array);
+  EXPECT_EQ(plugin.args.value, Json::parse(text));
 }
 
 // The depth rule is the one the value reader applies with its own depth callback.

@@ -46,14 +46,16 @@ int main(int argc, char** argv) {
   }
   velmora::CommandArgs args;
   if (argc == 3) {
-    // Handed over as text, as the bridge hands it, so the dispatcher reads it the same way.
+    // Read as the bridge reads a body.
     std::string text = argv[2];
     if (text == "-") text = read_standard_input();
-    if (velmora::check_json_body(text, velmora::kMaxBodyDepth) != velmora::BodyCheck::json) {
+    velmora::ReadBody body = velmora::read_command_body(text);
+    if (body.check != velmora::BodyCheck::json) {
       std::cerr << "velmora-invoke: the arguments are not JSON (or nested too deep)" << std::endl;
       return 2;
     }
-    args.json_text = std::move(text);
+    text = std::string();
+    args = std::move(body.args);
   }
 
   auto answered = std::make_shared<std::promise<velmora::Answer>>();

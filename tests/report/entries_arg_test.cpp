@@ -86,8 +86,8 @@ TEST(EntriesReadTest, EmptyListIsNoEntries) {
   EXPECT_TRUE(entries->empty());
 }
 
-// The bridge's parser keeps one member per name, so a doubled member only reaches the reader
-// in a tree built with both; the reader still refuses it.
+// A tree holding a member twice, as the bridge's reader keeps it inside an argument: the reader
+// refuses the repeat.
 TEST(EntriesReadTest, MemberGivenTwiceIsRefused) {
   for (const char* doubled : {"album", "path", "filename"}) {
     Json entry = Json{{"album", "a"}, {"path", "p"}, {"filename", "f"}};

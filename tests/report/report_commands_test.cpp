@@ -110,5 +110,49 @@ TEST(ReportCommandsTest, ThroughTheTestTool) {
   EXPECT_EQ(out, "[{\"album\":\"A\",\"path\":\"A/x.jpg\",\"filename\":\"x.jpg\"}]\n");
 }
 
+// A member given twice in an entry object, as a page can write it into the body's text: the
+// entries reader sees both. An argument given twice still takes its last value.
+TEST(ReportCommandsTest, AMemberGivenTwiceInAnEntryIsRefused) {
+  const char* tool = std::getenv("VELMORA_INVOKE");
+  if (tool == nullptr || !fs::exists(tool)) GTEST_SKIP() << "VELMORA_INVOKE is not set";
+  TempFolder folder;
+  write_file(folder / "A/x.jpg", "x");
+  const std::string at = R"({"folder":)" + Json(folder.str()).dump() + ",";
+  const std::string found = R"({"plan":[{"album":"A","count":1}],"total_found":1,"missing":[]})";
+  const std::string refused = "invalid args `entries` for command `preview_move`: ";
+  const struct {
+    std::string command;
+    std::string body;
+    std::string answer;
+  } cases[] = {
+      {"preview_move", at + R"("entries":[{"album":"a","album":"b"}]})", refused + "duplicate field `album`"},
+      {"preview_move", at + R"("entries":[{"album":"a","path":"p","path":"q","filename":"f"}]})",
+       refused + "duplicate field `path`"},
+      {"preview_move", at + R"("entries":[["A","A/x","x"],{"filename":"f","album":"a","path":"p","filename":"g"}]})",
+       refused + "duplicate field `filename`"},
+      // The repeat is refused where it comes, before its value is looked at.
+      {"move_deleted", at + R"("entries":[{"album":"a","album":7,"path":"p","filename":"f"}],"dryRun":true})",
+       "invalid args `entries` for command `move_deleted`: duplicate field `album`"},
+      {"preview_move", at + R"("entries":[{"album":1,"album":"a"}]})", refused + "invalid type: integer `1`, expected a string"},
+      // Taken: the array form, another member given twice, the argument given twice.
+      {"preview_move", at + R"("entries":[["A","A/x","x"]]})", found},
+      {"preview_move", at + R"("entries":[{"album":"A","path":"A/x","filename":"x","n":1,"n":{"n":2,"n":3}}]})", found},
+      {"preview_move", at + R"("entries":[{"album":"a","album":"b"}],"entries":[["A","A/x","x"]]})", found},
+  };
+  for (const auto& c : cases) {
+    write_file(folder / "body.json", c.body);
+    const std::string command = std::string(tool) + " " + c.command + " - < '" + (folder / "body.json").string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(out, c.answer + "\n") << c.body;
+    EXPECT_EQ(status == 0, c.answer == found) << c.body;
+  }
+  EXPECT_FALSE(fs::exists(folder / "A/deleted"));
+}
+
 }  // namespace
 }  // namespace velmora

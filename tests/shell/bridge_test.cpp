@@ -37,8 +37,11 @@ struct Fixture {
   Bridge bridge{kKey, grants,
                 [this](CommandRequest request) {
                   if (request.name != "scan_albums") return false;
-                  // The program's own commands get the body as text; the dispatcher reads it.
-                  dispatched.push_back(request.args.is_raw_bytes ? std::string("<bytes>") : request.args.json_text);
+                  // The program's own commands get the body read: the value, and write_bytes'
+                  // byte array apart from it.
+                  std::string seen = request.args.is_raw_bytes ? std::string("<bytes>") : request.args.value.dump();
+                  if (request.args.byte_array) seen += " + bytes " + std::to_string(request.args.byte_array->bytes->size());
+                  dispatched.push_back(seen);
                   request.respond(success_null());
                   return true;
                 },
@@ -79,11 +82,11 @@ TEST(Bridge, CallsWithoutTheKeyAreDroppedUnanswered) {
 
 TEST(Bridge, OwnCommandsGoToTheHandlerWithoutGrants) {
   Fixture f;
-  auto answers = f.call(make_call("scan_albums", R"({"folder":"/x", "b":[1,2]})"), {"elsewhere", false});
+  auto answers = f.call(make_call("scan_albums", R"({"folder":"/x", "b":[1,2], "bytes":[7,8,9]})"), {"elsewhere", false});
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_TRUE(answers[0].ok);
   ASSERT_EQ(f.dispatched.size(), 1u);
-  EXPECT_EQ(f.dispatched[0], R"({"folder":"/x", "b":[1,2]})") << "the body as sent";
+  EXPECT_EQ(f.dispatched[0], R"({"folder":"/x","b":[1,2]} + bytes 3)") << "the body as read";
 }
 
 TEST(Bridge, RawBytesReachTheHandlerAsBytes) {
