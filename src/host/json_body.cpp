@@ -71,8 +71,8 @@ class BodyBuilder {
   [[gnu::always_inline]] bool on_int64(std::int64_t n, bj::string_view s, bj::error_code&) {
     // The common element of a byte array (which lies far above the depth limit).
     if (at_byte_element() && static_cast<std::uint64_t>(n) <= 255 && !bytes_failed() && number_.empty() &&
-        bytes_.size() < bytes_.capacity()) {
-      bytes_.push_back(static_cast<uint8_t>(n));
+        filled_ < bytes_.size()) {
+      bytes_[filled_++] = static_cast<uint8_t>(n);
       return true;
     }
     return other_integer(n, s);
@@ -122,7 +122,8 @@ class BodyBuilder {
       bytes_error_ = byte.take_error();
       return;
     }
-    bytes_.push_back(*byte);
+    if (filled_ == bytes_.size()) bytes_.resize(filled_ + 1);
+    bytes_[filled_++] = *byte;
   }
 
   // Kept out of the byte array's loop.
@@ -158,9 +159,11 @@ class BodyBuilder {
         ++depth_;
         bytes_depth_ = depth_;
         bytes_.clear();
+        filled_ = 0;
         // The shortest element with its comma takes two characters, so this is the most the
-        // text can hold; pages never written to cost no memory.
-        bytes_.reserve(text_size_ / 2);
+        // text can hold. Made room, not reserved: filling by index keeps the loop free of the
+        // vector's growth check.
+        bytes_.resize(text_size_ / 2);
         bytes_error_.reset();
         return true;
       }
@@ -178,6 +181,7 @@ class BodyBuilder {
       if (bytes_error_) {
         byte_array_ = CommandArgs::ByteArray{std::string(byte_array_key_), Result<std::vector<uint8_t>>(*bytes_error_)};
       } else {
+        bytes_.resize(filled_);
         byte_array_ = CommandArgs::ByteArray{std::string(byte_array_key_), std::move(bytes_)};
       }
     } else if (building()) {
@@ -246,6 +250,7 @@ class BodyBuilder {
 
   int bytes_depth_ = 0;
   std::vector<uint8_t> bytes_;
+  size_t filled_ = 0;  // elements read into `bytes_`; the rest is room
   std::optional<Error> bytes_error_;
   std::optional<CommandArgs::ByteArray> byte_array_;
 };
