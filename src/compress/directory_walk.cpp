@@ -1,5 +1,6 @@
 #include "compress/directory_walk.h"
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -33,6 +34,7 @@ EntryKind kind_of(EntryType type) {
 // listed but not entered gives names whose metadata cannot be read, and those are neither.
 EntryKind kind_at(const std::string& path, Links links, const DeniedPlaces& denied) {
   if (links == Links::as_entries) return kind_of(path_type(path, LastLink::itself));
+  // A link into a denied place is never looked at: a file by its name, refused to whoever opens it.
   const Result<EntryType> type = entry_type_as_given(path, denied);
   return type ? kind_of(*type) : EntryKind::File;
 }
@@ -51,6 +53,22 @@ bool next_listed(Frame& frame, std::string& out) {
   return true;
 }
 
+// The root, judged as a whole: what stands there, and when it is a folder its listing, opened
+// from what the walk reached. Nothing else of the walk is kept open.
+struct RootFolder {
+  EntryType type = EntryType::missing;
+  Result<Fd> listing = os_failure("", ENOTDIR);
+};
+
+RootFolder open_root(const std::string& root, const DeniedPlaces& denied) {
+  const WalkedPath walked = walk_as_given(root, PathEnd::follow, denied);
+  RootFolder opened;
+  if (!walked.reached) return opened;
+  opened.type = walked.name.empty() ? EntryType::folder : child_type(walked.folder, walked.name);
+  if (opened.type == EntryType::folder) opened.listing = open_reached(walked, OpenMode::folder);
+  return opened;
+}
+
 void read_ahead_and_close(Frame& frame) {
   std::string name;
   std::vector<std::string> rest;
@@ -65,12 +83,8 @@ void read_ahead_and_close(Frame& frame) {
 void walk_tree(const std::string& root, Links links, const DeniedPlaces& denied,
                const std::function<void(const WalkEntry&)>& visit) {
   if (!os_path(root)) return;
-  // The root is judged as a whole and listed from what its walk reached.
-  const WalkedPath walked = walk_as_given(root, PathEnd::follow, denied);
-  const EntryType root_type = !walked.reached     ? EntryType::missing
-                              : walked.name.empty() ? EntryType::folder
-                                                    : child_type(walked.folder, walked.name);
-  WalkEntry root_entry{root, {}, kind_of(root_type)};
+  RootFolder opened = open_root(root, denied);
+  WalkEntry root_entry{root, {}, kind_of(opened.type)};
   visit(root_entry);
   if (root_entry.kind != EntryKind::Directory) return;
 
@@ -98,7 +112,7 @@ void walk_tree(const std::string& root, Links links, const DeniedPlaces& denied,
     ++open_count;
   };
 
-  push(root, {}, open_reached(walked, OpenMode::folder));
+  push(root, {}, std::move(opened.listing));
   while (!stack.empty()) {
     Frame& frame = *stack.back();
     std::string name;
