@@ -42,6 +42,10 @@ namespace fs = std::filesystem;
 constexpr uint32_t kThumbW = 400, kViewW = 1400;
 constexpr float kThumbQ = 74, kViewQ = 83;
 
+// As the program runs the job: no photo's path may lead into a web view profile's two halves
+// (here folders that need not exist; every name of every photo path is held against them).
+const velmora::DeniedPlaces kDenied{{"/home/velmora/.local/share/velmora/webview", "/home/velmora/.cache/velmora/webview"}};
+
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -94,7 +98,8 @@ JobTiming run_job(const std::string& folder, bool one_cpu) {
     CountingSink sink;
     velmora::MemoryBudget budget(velmora::job_memory_budget_here());
     const auto start = Clock::now();
-    auto result = velmora::run_compress_job({folder, kThumbW, kThumbQ, kViewW, kViewQ}, sink, timing.in_flight, budget);
+    auto result =
+        velmora::run_compress_job({folder, kThumbW, kThumbQ, kViewW, kViewQ, kDenied}, sink, timing.in_flight, budget);
     timing.seconds = seconds_since(start);
     timing.ok = static_cast<bool>(result);
     timing.text = result ? velmora::compress_result_json(*result).dump() : result.error();
@@ -144,7 +149,7 @@ bool time_stages(const std::vector<velmora::ImageItem>& items, size_t count, con
   velmora::PhotoWorkspace ws;
   for (size_t i = 0; i < count && i < items.size(); ++i) {
     auto start = Clock::now();
-    auto orientation = velmora::load_stored_photo(items[i].path, ws);
+    auto orientation = velmora::load_stored_photo(items[i].path, kDenied, ws);
     if (!orientation) {
       std::fprintf(stderr, "decode failed: %s\n", orientation.error().c_str());
       return false;
@@ -231,7 +236,7 @@ int main(int argc, char** argv) {
   const std::string first_files = originals.path() + "/one-core";
   fs::rename(originals.path() + "/__brindle_temp", first_files);
 
-  const velmora::CommandTable table = velmora::make_command_table(velmora::DeniedPlaces{});
+  const velmora::CommandTable table = velmora::make_command_table(kDenied);
   std::atomic<bool> running{true};
   JobTiming all;
   std::thread job([&] {
@@ -263,7 +268,7 @@ int main(int argc, char** argv) {
   if (split > 0) {
     velmora::fixtures::TempFolder out;
     StageTimes times;
-    const auto items = velmora::scan_images(originals.path());
+    const auto items = velmora::scan_images(originals.path(), kDenied);
     const size_t count = std::min(split, items.size());
     if (!time_stages(items, count, out.path(), times)) return 1;
     const double sum = times.decode + times.resize + times.encode + times.write;

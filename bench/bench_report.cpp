@@ -23,6 +23,10 @@ using velmora::Json;
 constexpr int kRows = 100000;
 constexpr int kAlbums = 20;
 
+// As the program runs the commands: never into a web view profile's two halves (folders that
+// need not exist).
+const velmora::DeniedPlaces kDenied{{"/home/velmora/.local/share/velmora/webview", "/home/velmora/.cache/velmora/webview"}};
+
 class NoEvents : public velmora::EventSink {
  public:
   void emit(const std::string&, const std::string&) override {}
@@ -61,7 +65,7 @@ Fixture& fixture() {
 
 velmora::Answer call(const std::string& command, Json args) {
   velmora::CommandTable table;
-  velmora::register_report_commands(table);
+  velmora::register_report_commands(table, kDenied);
   velmora::Answer answer;
   velmora::CommandRequest request;
   request.name = command;
@@ -75,7 +79,7 @@ velmora::Answer call(const std::string& command, Json args) {
 void BM_ParseReport(benchmark::State& state) {
   const std::string path = (fixture().root / "report.csv").string();
   for (auto _ : state) {
-    auto entries = velmora::report::parse_report(path);
+    auto entries = velmora::report::parse_report(path, kDenied);
     if (!entries || entries->size() != kRows) state.SkipWithError("report not read");
     benchmark::DoNotOptimize(entries);
   }
@@ -83,9 +87,9 @@ void BM_ParseReport(benchmark::State& state) {
 }
 
 void BM_PreviewMove(benchmark::State& state) {
-  auto entries = velmora::report::parse_report((fixture().root / "report.csv").string());
+  auto entries = velmora::report::parse_report((fixture().root / "report.csv").string(), kDenied);
   for (auto _ : state) {
-    auto preview = velmora::report::preview_move(fixture().originals.string(), *entries);
+    auto preview = velmora::report::preview_move(fixture().originals.string(), *entries, kDenied);
     if (!preview || preview->total_found != kRows / 2) state.SkipWithError("wrong preview");
     benchmark::DoNotOptimize(preview);
   }
@@ -118,11 +122,11 @@ namespace {
 
 // The answer text of the reader, and the page's list read back as the argument.
 void BM_EntriesJson(benchmark::State& state) {
-  auto entries = velmora::report::parse_report((fixture().root / "report.csv").string());
+  auto entries = velmora::report::parse_report((fixture().root / "report.csv").string(), kDenied);
   for (auto _ : state) benchmark::DoNotOptimize(velmora::report::entries_json(*entries));
 }
 void BM_EntriesArgument(benchmark::State& state) {
-  auto entries = velmora::report::parse_report((fixture().root / "report.csv").string());
+  auto entries = velmora::report::parse_report((fixture().root / "report.csv").string(), kDenied);
   const std::string text = velmora::report::entries_json(*entries);
   for (auto _ : state) {
     Json parsed = Json::parse(text);

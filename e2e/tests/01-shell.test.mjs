@@ -291,6 +291,46 @@ describe('the shell', () => {
     }
   });
 
+  test('the album, cover, report and move commands keep out of the web view profile too', async () => {
+    const identifier = 'io.velmora.desktopapp';
+    const halves = [path.join(app.dataRoot, 'data', identifier, 'webview'), path.join(app.dataRoot, 'cache', identifier, 'webview')];
+    const refusal = 'Refused: the path leads into the web view\'s profile';
+    const refused = (error) => ({ ok: false, error, errorType: 'string' });
+    const job = (folder) => ({ folder, thumbW: 400, thumbQ: 74, viewW: 1400, viewQ: 83 });
+    try {
+      for (const half of halves) {
+        const folder = path.join(half, 'e2e-originals');
+        const photo = path.join(folder, 'A', 'p.jpg');
+        const report = path.join(half, 'e2e-report.csv');
+        fs.mkdirSync(path.join(folder, '__brindle_temp'), { recursive: true });
+        fs.mkdirSync(path.dirname(photo), { recursive: true });
+        fs.writeFileSync(photo, 'not looked at');
+        fs.writeFileSync(report, 'album,path,filename\nA,A/p,p.jpg\n');
+        const entries = [['A', 'A/p', 'p.jpg']];
+        const calls = [
+          ['scan_albums', { folder }, refused(refusal)],
+          ['list_temp_previews', { folder }, { ok: true, value: [] }],
+          ['delete_temp', { folder }, refused(refusal)],
+          ['compress_event', job(folder), refused(refusal)],
+          ['compress_cover', { folder, srcPath: photo }, refused(`${photo}: ${refusal}`)],
+          ['compress_cover_temp', { srcPath: photo }, refused(`${photo}: ${refusal}`)],
+          ['parse_report', { reportPath: report }, refused(refusal)],
+          ['preview_move', { folder, entries }, refused(refusal)],
+          ['move_deleted', { folder, entries, dryRun: false }, refused(refusal)],
+        ];
+        for (const [command, args, answer] of calls) assert.deepEqual(await app.invoke(command, args), answer, `${command} in ${half}`);
+        assert.deepEqual(fs.readdirSync(folder).sort(), ['A', '__brindle_temp'], 'nothing was made, moved or removed in the profile');
+        assert.deepEqual(fs.readdirSync(path.join(folder, 'A')), ['p.jpg']);
+        assert.deepEqual(fs.readdirSync(path.join(folder, '__brindle_temp')), []);
+      }
+    } finally {
+      for (const half of halves) {
+        fs.rmSync(path.join(half, 'e2e-originals'), { recursive: true, force: true });
+        fs.rmSync(path.join(half, 'e2e-report.csv'), { force: true });
+      }
+    }
+  });
+
   test('files of the own scheme carry their content type', async () => {
     const types = await app.driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
       const style = document.querySelector('link[rel=stylesheet]').href;

@@ -26,29 +26,29 @@ Json scan_result_json(const ScanResult& result) {
   return object;
 }
 
-Answer scan_albums_command(const CommandArgs& args) {
+Answer scan_albums_command(const CommandArgs& args, const DeniedPlaces& denied) {
   auto folder = read_text_arg(args, "scan_albums", "folder");
   if (!folder) return failure(folder.error());
-  Result<ScanResult> result = scan_albums(*folder);
+  Result<ScanResult> result = scan_albums(*folder, denied);
   if (!result) return failure(result.error());
   return success(scan_result_json(*result));
 }
 
-Answer list_temp_previews_command(const CommandArgs& args) {
+Answer list_temp_previews_command(const CommandArgs& args, const DeniedPlaces& denied) {
   auto folder = read_text_arg(args, "list_temp_previews", "folder");
   if (!folder) return failure(folder.error());
-  return success(Json(list_temp_previews(*folder)));
+  return success(Json(list_temp_previews(*folder, denied)));
 }
 
-Answer delete_temp_command(const CommandArgs& args) {
+Answer delete_temp_command(const CommandArgs& args, const DeniedPlaces& denied) {
   auto folder = read_text_arg(args, "delete_temp", "folder");
   if (!folder) return failure(folder.error());
-  Status removed = delete_temp(*folder);
+  Status removed = delete_temp(*folder, denied);
   if (!removed) return failure(removed.error());
   return success_null();
 }
 
-Result<CompressParams> read_compress_params(const CommandArgs& args) {
+Result<CompressParams> read_compress_params(const CommandArgs& args, const DeniedPlaces& denied) {
   constexpr const char* command = "compress_event";
   CompressParams params;
   auto folder = read_text_arg(args, command, "folder");
@@ -66,46 +66,51 @@ Result<CompressParams> read_compress_params(const CommandArgs& args) {
   auto view_quality = read_f32_arg(args, command, "viewQ");
   if (!view_quality) return view_quality.take_error();
   params.view_quality = *view_quality;
+  params.denied = denied;
   return params;
 }
 
 // Runs on a worker thread of the pool; the job runs right here, making photos several at a
 // time and writing them in scan order.
-Answer compress_event_command(const CommandArgs& args, EventSink& events) {
-  Result<CompressParams> params = read_compress_params(args);
+Answer compress_event_command(const CommandArgs& args, EventSink& events, const DeniedPlaces& denied) {
+  Result<CompressParams> params = read_compress_params(args, denied);
   if (!params) return failure(params.error());
   Result<CompressResult> result = run_compress_job(*params, events);
   if (!result) return failure(result.error());
   return success(compress_result_json(*result));
 }
 
-Answer compress_cover_command(const CommandArgs& args) {
+Answer compress_cover_command(const CommandArgs& args, const DeniedPlaces& denied) {
   auto folder = read_text_arg(args, "compress_cover", "folder");
   if (!folder) return failure(folder.error());
   auto src_path = read_text_arg(args, "compress_cover", "srcPath");
   if (!src_path) return failure(src_path.error());
-  Result<std::string> cover = compress_cover(*folder, *src_path);
+  Result<std::string> cover = compress_cover(*folder, *src_path, denied);
   if (!cover) return failure(cover.error());
   return success(Json(*cover));
 }
 
-Answer compress_cover_temp_command(const CommandArgs& args) {
+Answer compress_cover_temp_command(const CommandArgs& args, const DeniedPlaces& denied) {
   auto src_path = read_text_arg(args, "compress_cover_temp", "srcPath");
   if (!src_path) return failure(src_path.error());
-  Result<std::string> base = compress_cover_temp(*src_path);
+  Result<std::string> base = compress_cover_temp(*src_path, denied);
   if (!base) return failure(base.error());
   return success(Json(*base));
 }
 
 }  // namespace
 
-void register_compress_commands(CommandTable& table) {
-  table.add_sync("scan_albums", scan_albums_command);
-  table.add_sync("list_temp_previews", list_temp_previews_command);
-  table.add_sync("delete_temp", delete_temp_command);
-  table.add_async("compress_event", compress_event_command);
-  table.add_sync("compress_cover", compress_cover_command);
-  table.add_sync("compress_cover_temp", compress_cover_temp_command);
+void register_compress_commands(CommandTable& table, const DeniedPlaces& denied_to_page) {
+  const DeniedPlaces& denied = denied_to_page;
+  table.add_sync("scan_albums", [denied](CommandArgs& args) { return scan_albums_command(args, denied); });
+  table.add_sync("list_temp_previews", [denied](CommandArgs& args) { return list_temp_previews_command(args, denied); });
+  table.add_sync("delete_temp", [denied](CommandArgs& args) { return delete_temp_command(args, denied); });
+  table.add_async("compress_event", [denied](const CommandArgs& args, EventSink& events) {
+    return compress_event_command(args, events, denied);
+  });
+  table.add_sync("compress_cover", [denied](CommandArgs& args) { return compress_cover_command(args, denied); });
+  table.add_sync("compress_cover_temp",
+                 [denied](CommandArgs& args) { return compress_cover_temp_command(args, denied); });
 }
 
 }  // namespace velmora

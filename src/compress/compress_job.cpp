@@ -90,10 +90,10 @@ Result<CompressResult> run_compress_job(const CompressParams& params, EventSink&
 
 Result<CompressResult> run_compress_job(const CompressParams& params, EventSink& events, uint32_t in_flight,
                                         MemoryBudget& budget) {
-  Result<Fd> temp = make_temp_folder(params.folder, MissingFolder::refuse);
+  Result<Fd> temp = make_temp_folder(params.folder, MissingFolder::refuse, params.denied);
   if (!temp) return temp.take_error();
 
-  const std::vector<ImageItem> items = scan_images(params.folder);
+  const std::vector<ImageItem> items = scan_images(params.folder, params.denied);
   std::vector<PlannedPhoto> plan = plan_photos(items, *temp);
   std::vector<const ImageItem*> to_make;
   for (const PlannedPhoto& photo : plan) {

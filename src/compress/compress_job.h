@@ -8,6 +8,7 @@
 #include "host/command.h"
 #include "host/json.h"
 #include "host/result.h"
+#include "platform/path_walk.h"
 
 namespace velmora {
 
@@ -19,6 +20,8 @@ struct CompressParams {
   float thumb_quality = 0;
   uint32_t view_width = 0;
   float view_quality = 0;
+  // Not an argument: the places the job never enters, whatever the folder or its links lead to.
+  DeniedPlaces denied;
 };
 
 struct CompressResult {
@@ -37,7 +40,9 @@ Json compress_progress_json(const CompressProgress& progress);
 
 class MemoryBudget;
 
-// A folder that is not there is refused ("Folder does not exist.") and nothing is made. Photos
+// A folder that is not there is refused ("Folder does not exist.") and nothing is made; so is a
+// folder that leads into a denied place (kProfileRefusalText), and a photo whose link leads
+// there fails as a photo does ("<path>: " and the refusal). Photos
 // whose two files are already present are kept (listed, reported, indexed from the kept
 // thumbnail's header); every other photo is decoded once and both files made anew. The first
 // failure ends the job with its text; files written before it stay. Photos are made several at

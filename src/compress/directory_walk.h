@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/path_walk.h"
+
 namespace velmora {
 
 enum class EntryKind { File, Directory, Other };
@@ -17,9 +19,13 @@ struct WalkEntry {
 
 // Whether an entry's kind is that of what a link points at (the scan) or of the link itself,
 // which is then neither a file nor a folder (the temp folder, where only our own files count).
+// A link that leads into a denied place is never followed: it counts as a file, and whoever
+// opens it is refused.
 enum class Links { follow, as_entries };
 
-// Calls `visit` for the root, then for every entry below it. The root is always followed.
-void walk_tree(const std::string& root, Links links, const std::function<void(const WalkEntry&)>& visit);
+// Calls `visit` for the root, then for every entry below it. The root is always followed, and
+// walks nothing when it leads into a denied place.
+void walk_tree(const std::string& root, Links links, const DeniedPlaces& denied,
+               const std::function<void(const WalkEntry&)>& visit);
 
 }  // namespace velmora

@@ -444,10 +444,15 @@ uint32_t orientation_in_block(Bytes block) {
 }  // namespace
 
 uint32_t read_orientation(const std::string& path) {
-  // Regular files only, opened without blocking: a FIFO given as a photo cannot hold the caller.
+  // Opened without blocking: a FIFO given as a photo cannot hold the caller.
   const Result<Fd> opened = open_path(path, OpenMode::read);
-  if (!opened || !check_regular_file(opened->get())) return 1;
-  BufferedFile file(opened->get());
+  return opened ? read_orientation(*opened) : 1;
+}
+
+uint32_t read_orientation(const Fd& opened) {
+  // Regular files only.
+  if (!check_regular_file(opened.get())) return 1;
+  BufferedFile file(opened.get());
   std::optional<Bytes> block = find_exif_block(file);
   if (!block) return 1;
   return orientation_in_block(std::move(*block));

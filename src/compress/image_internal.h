@@ -69,6 +69,8 @@ using DecodeGate = std::function<Status(const DecodeNeed&)>;
 // open_image into a caller's image, whose buffers are reused, with a gate before the pixels
 // (none: every image within the size limit goes on). On failure the image holds nothing useful.
 Status open_image_into(const std::string& path, DecodedImage& image, const DecodeGate& gate = {});
+// The same of a file already open for reading; `path` tells the extension.
+Status decode_image_file(const Fd& file, std::string_view path, DecodedImage& image, const DecodeGate& gate = {});
 
 // One lossy WebP file's bytes, with the configuration save_webp uses; `rgb` is scratch for
 // layouts that are not packed RGB. Error: the encoder's error name.

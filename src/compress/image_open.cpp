@@ -112,19 +112,23 @@ std::string unrecognized_extension_text(std::string_view extension) {
 }
 
 Status open_image_into(const std::string& path, DecodedImage& image, const DecodeGate& gate) {
-  const std::optional<std::string> extension = imaging::path_extension(path);
   // Never blocks in open: a FIFO or device given as a photo is refused by the reader.
   const Result<Fd> file = open_path(path, OpenMode::read);
   if (!file) return error(file.error());
-  if (Status regular = check_regular_file(file->get()); !regular) return regular.take_error();
+  return decode_image_file(*file, path, image, gate);
+}
+
+Status decode_image_file(const Fd& file, std::string_view path, DecodedImage& image, const DecodeGate& gate) {
+  const std::optional<std::string> extension = imaging::path_extension(path);
+  if (Status regular = check_regular_file(file.get()); !regular) return regular.take_error();
   if (!extension) return error("The image format could not be determined");
   const imaging::FormatRow* format = imaging::find_format(*extension);
   if (format == nullptr) return error(imaging::unrecognized_extension_text(*extension));
   switch (format->decoder) {
     case imaging::Decoder::Jpeg:
-      return imaging::decode_jpeg_file(*file, image, gate);
+      return imaging::decode_jpeg_file(file, image, gate);
     case imaging::Decoder::Png:
-      return imaging::decode_png_file(file->get(), image, gate);
+      return imaging::decode_png_file(file.get(), image, gate);
     case imaging::Decoder::None:
       break;
   }

@@ -38,6 +38,8 @@ struct DecodedImage {
 // file, unchanged. Every problem (unreadable file, no EXIF, wrong value type,
 // no value) gives 1. Never fails.
 uint32_t read_orientation(const std::string& path);
+// The same of a file already open for reading (at its start).
+uint32_t read_orientation(const Fd& file);
 
 // Decodes a JPEG or PNG file, the decoder chosen by the file's extension alone.
 // Error texts: the system's error text, "The image format could not be

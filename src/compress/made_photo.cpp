@@ -40,11 +40,11 @@ MadePhoto photo_of_sizes(MadeSize thumb, MadeSize view) {
   return made;
 }
 
-std::optional<MadePhoto> decode_for_making(const std::string& path, PhotoWorkspace& ws, uint32_t& orientation,
-                                           const AdmitPhoto& admit) {
+std::optional<MadePhoto> decode_for_making(const std::string& path, const DeniedPlaces& denied, PhotoWorkspace& ws,
+                                           uint32_t& orientation, const AdmitPhoto& admit) {
   MadePhoto failed;
   try {
-    Result<uint32_t> read = load_stored_photo(path, ws, admit);
+    Result<uint32_t> read = load_stored_photo(path, denied, ws, admit);
     if (read) {
       orientation = *read;
       return std::nullopt;

@@ -45,8 +45,8 @@ MadePhoto photo_of_sizes(MadeSize thumb, MadeSize view);
 
 // Decodes the photo into the workspace's stored image and gives its orientation; a failure
 // (or exception) comes back as the photo's result instead. `admit` is asked before the pixels.
-std::optional<MadePhoto> decode_for_making(const std::string& path, PhotoWorkspace& ws, uint32_t& orientation,
-                                           const AdmitPhoto& admit);
+std::optional<MadePhoto> decode_for_making(const std::string& path, const DeniedPlaces& denied, PhotoWorkspace& ws,
+                                           uint32_t& orientation, const AdmitPhoto& admit);
 
 // Writes what was made below the temp folder: the thumbnail's folder, the thumbnail, the
 // view's folder, the view (folders entered without following a link, each file renamed into

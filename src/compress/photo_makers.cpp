@@ -209,7 +209,7 @@ void PhotoMakers::make_photos() {
     slot.photo = j;
     lock.unlock();
     std::optional<MadePhoto> failed =
-        decode_for_making(photos_[j]->path, slot.decoded, slot.orientation,
+        decode_for_making(photos_[j]->path, params_.denied, slot.decoded, slot.orientation,
                           [this, slot_index](const imaging::DecodeNeed& need, uint32_t orientation) {
                             return admit(slot_index, need, orientation);
                           });
@@ -237,7 +237,7 @@ MadePhoto PhotoMakers::take_next() {
     Slot& slot = slots_[0];
     slot.photo = j;
     std::optional<MadePhoto> failed =
-        decode_for_making(photos_[j]->path, slot.decoded, slot.orientation,
+        decode_for_making(photos_[j]->path, params_.denied, slot.decoded, slot.orientation,
                           [this](const imaging::DecodeNeed& need, uint32_t orientation) {
                             return admit(0, need, orientation);
                           });

@@ -1,6 +1,7 @@
 #include "compress/photo_workspace.h"
 
 #include "compress/image_internal.h"
+#include "host/given_paths.h"
 #include "platform/utf8.h"
 
 namespace velmora {
@@ -47,12 +48,28 @@ FitPlan plan_fit(uint32_t width, uint32_t height, uint32_t orientation, FitRule 
 
 }  // namespace
 
-Result<uint32_t> load_stored_photo(const std::string& path, PhotoWorkspace& ws, const AdmitPhoto& admit) {
-  const uint32_t orientation = read_orientation(path);
+Error photo_failure(const std::string& path, const std::string& text) {
+  return error(to_valid_utf8(path) + ": " + text);
+}
+
+Result<uint32_t> load_stored_photo(const std::string& path, const DeniedPlaces& denied, PhotoWorkspace& ws,
+                                   const AdmitPhoto& admit) {
+  WalkedPath walked = walk_as_given(path, PathEnd::follow, denied);
+  return load_walked_photo(path, walked, ws, admit);
+}
+
+Result<uint32_t> load_walked_photo(const std::string& path, WalkedPath& walked, PhotoWorkspace& ws,
+                                   const AdmitPhoto& admit) {
+  if (!walked.reached) return photo_failure(path, walk_failure(walked).text);
+  // Each read opens the file for itself, the orientation's closed before the pixels' opens.
+  uint32_t orientation = 1;
+  if (Result<Fd> file = open_reached(walked, OpenMode::read)) orientation = read_orientation(*file);
   imaging::DecodeGate gate;
   if (admit) gate = [&](const imaging::DecodeNeed& need) { return admit(need, orientation); };
-  Status opened = imaging::open_image_into(path, ws.stored, gate);
-  if (!opened) return error(to_valid_utf8(path) + ": " + opened.error());
+  Result<Fd> file = open_reached(walked, OpenMode::read);
+  if (!file) return photo_failure(path, file.error());
+  Status decoded = imaging::decode_image_file(*file, path, ws.stored, gate);
+  if (!decoded) return photo_failure(path, decoded.error());
   return orientation;
 }
 

@@ -9,6 +9,7 @@
 #include "compress/image_internal.h"
 #include "compress/image_pipeline.h"
 #include "host/result.h"
+#include "platform/path_walk.h"
 
 namespace velmora {
 
@@ -32,8 +33,16 @@ struct FitRule {
 using AdmitPhoto = std::function<Status(const imaging::DecodeNeed& need, uint32_t orientation)>;
 
 // read_orientation, then the photo decoded into ws.stored; gives the orientation. Error:
-// load_upright_image's text.
-Result<uint32_t> load_stored_photo(const std::string& path, PhotoWorkspace& ws, const AdmitPhoto& admit = {});
+// load_upright_image's text, and for a photo (or its link) that leads into a denied place the
+// path, ": " and kProfileRefusalText. The path is walked once; both reads open what it reached.
+Result<uint32_t> load_stored_photo(const std::string& path, const DeniedPlaces& denied, PhotoWorkspace& ws,
+                                   const AdmitPhoto& admit = {});
+// The same for a path already walked (PathEnd::follow).
+Result<uint32_t> load_walked_photo(const std::string& path, WalkedPath& walked, PhotoWorkspace& ws,
+                                   const AdmitPhoto& admit = {});
+
+// A photo's failure: the path made valid UTF-8, ": " and the text.
+Error photo_failure(const std::string& path, const std::string& text);
 
 // Bytes that fit_upright and encode_photo_webp hold at most in a workspace (and libwebp for
 // itself) to make one size of a stored image of this header.

@@ -5,6 +5,7 @@
 
 #include "compress/directory_walk.h"
 #include "compress/temp_paths.h"
+#include "host/given_paths.h"
 #include "platform/files.h"
 #include "platform/folder_listing.h"
 #include "platform/utf8.h"
@@ -43,9 +44,9 @@ bool has_photo_extension(std::string_view name) {
 
 }  // namespace
 
-std::vector<ImageItem> scan_images(const std::string& folder) {
+std::vector<ImageItem> scan_images(const std::string& folder, const DeniedPlaces& denied) {
   std::vector<ImageItem> items;
-  walk_tree(folder, Links::follow, [&](const WalkEntry& entry) {
+  walk_tree(folder, Links::follow, denied, [&](const WalkEntry& entry) {
     if (entry.kind != EntryKind::File || entry.parts.empty()) return;
     const std::string& file_name = entry.parts.back();
     if (!has_photo_extension(file_name)) return;
@@ -81,10 +82,12 @@ std::vector<AlbumCount> collect_album_counts(const std::map<std::string, uint64_
 
 namespace {
 
+bool is_folder(const Result<EntryType>& type) { return type && *type == EntryType::folder; }
+
 // A folder of a reserved name counts as it does for the walk's kinds: links followed.
-std::vector<std::string> conflicting_folders(const std::string& folder) {
+std::vector<std::string> conflicting_folders(const std::string& folder, const DeniedPlaces& denied) {
   std::vector<std::string> conflicts;
-  Result<Fd> opened = open_path(folder, OpenMode::folder);
+  Result<Fd> opened = open_as_given(folder, OpenMode::folder, denied);
   if (!opened) return conflicts;
   Result<FolderListing> listing = FolderListing::take(std::move(*opened));
   if (!listing) return conflicts;
@@ -92,7 +95,7 @@ std::vector<std::string> conflicting_folders(const std::string& folder) {
   // A listing that fails part way gives the names read until then.
   for (Result<bool> more = listing->next(entry); more && *more; more = listing->next(entry)) {
     const std::string name = to_valid_utf8(entry.name);
-    if (is_conflict_name(name) && child_type(listing->folder(), entry.name, LastLink::follow) == EntryType::folder) {
+    if (is_conflict_name(name) && is_folder(child_type_as_given(listing->folder(), entry.name, denied))) {
       conflicts.push_back(name);
     }
   }
@@ -101,17 +104,19 @@ std::vector<std::string> conflicting_folders(const std::string& folder) {
 
 }  // namespace
 
-Result<ScanResult> scan_albums(const std::string& folder) {
-  if (!is_directory(folder)) return error(std::string(kFolderMissingText));
-  const std::vector<ImageItem> items = scan_images(folder);
+Result<ScanResult> scan_albums(const std::string& folder, const DeniedPlaces& denied) {
+  Result<EntryType> type = type_as_given(folder, denied);
+  if (!type) return type.take_error();
+  if (*type != EntryType::folder) return error(std::string(kFolderMissingText));
+  const std::vector<ImageItem> items = scan_images(folder, denied);
   std::map<std::string, uint64_t> counts;
   for (const ImageItem& item : items) ++counts[item.album];
 
   ScanResult result;
-  result.conflicts = conflicting_folders(folder);
+  result.conflicts = conflicting_folders(folder, denied);
   result.albums = collect_album_counts(counts);
   result.total = items.size();
-  result.has_temp = is_directory(temp_folder_of(folder));
+  result.has_temp = is_folder(type_as_given(temp_folder_of(folder), denied));
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/result.h"
+#include "platform/path_walk.h"
 
 namespace velmora {
 
@@ -28,13 +29,15 @@ struct ScanResult {
 };
 
 // Every JPEG photo below `folder`, sorted by `rel` in byte order (stable). Never fails: a
-// missing or unreadable folder gives no photos.
-std::vector<ImageItem> scan_images(const std::string& folder);
+// missing or unreadable folder, or one in a denied place, gives no photos. A link that leads
+// into a denied place counts by its name, unseen: the job refuses it when it comes to it.
+std::vector<ImageItem> scan_images(const std::string& folder, const DeniedPlaces& denied);
 
 // One item per key, in the map's (byte) order.
 std::vector<AlbumCount> collect_album_counts(const std::map<std::string, uint64_t>& counts);
 
-// The answer of `scan_albums`, or "Folder does not exist.".
-Result<ScanResult> scan_albums(const std::string& folder);
+// The answer of `scan_albums`, or "Folder does not exist.", or kProfileRefusalText for a folder
+// in a denied place. A link there in the temp folder's or a reserved folder's place is no folder.
+Result<ScanResult> scan_albums(const std::string& folder, const DeniedPlaces& denied);
 
 }  // namespace velmora

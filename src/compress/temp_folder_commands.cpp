@@ -4,20 +4,21 @@
 
 #include "compress/directory_walk.h"
 #include "compress/temp_paths.h"
+#include "host/given_paths.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
 
 namespace velmora {
 
-std::vector<std::string> list_temp_previews(const std::string& folder) {
+std::vector<std::string> list_temp_previews(const std::string& folder, const DeniedPlaces& denied) {
   std::vector<std::string> listed;
   Result<std::string> temp = temp_folder_path(folder);
   if (!temp) return listed;
   // Only the temp folder's own files are listed: a link in its place, or inside it, is not
   // the host's and is never followed.
-  Result<Fd> parent = open_path(folder, OpenMode::folder);
+  Result<Fd> parent = open_as_given(folder, OpenMode::folder, denied);
   if (!parent || child_type(*parent, kTempFolderName) != EntryType::folder) return listed;
-  walk_tree(*temp, Links::as_entries, [&](const WalkEntry& entry) {
+  walk_tree(*temp, Links::as_entries, denied, [&](const WalkEntry& entry) {
     if (entry.kind != EntryKind::File || entry.parts.empty()) return;
     const std::string name = to_valid_utf8(entry.parts.back());
     if (!name.ends_with(".webp") && name != kDimsFileName) return;
@@ -31,10 +32,14 @@ std::vector<std::string> list_temp_previews(const std::string& folder) {
   return listed;
 }
 
-Status delete_temp(const std::string& folder) {
+Status delete_temp(const std::string& folder, const DeniedPlaces& denied) {
   // An empty folder text names no folder, so there is no temp folder to remove.
   Result<std::string> temp = temp_folder_path(folder);
-  if (!temp || !is_directory(*temp)) return ok_status();
+  if (!temp) return ok_status();
+  // A link in the temp folder's place counts by where it leads; only the link is removed.
+  Result<EntryType> type = type_as_given(*temp, denied);
+  if (!type) return type.take_error();
+  if (*type != EntryType::folder) return ok_status();
   return remove_tree(*temp);
 }
 

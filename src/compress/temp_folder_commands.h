@@ -4,14 +4,17 @@
 #include <vector>
 
 #include "host/result.h"
+#include "platform/path_walk.h"
 
 namespace velmora {
 
 // Paths relative to the temp folder ("/" between parts) of every ".webp" file and
-// "_dims.json", in walk order; empty without a temp folder.
-std::vector<std::string> list_temp_previews(const std::string& folder);
+// "_dims.json", in walk order; empty without a temp folder, and for a folder in a denied place
+// (the command never fails).
+std::vector<std::string> list_temp_previews(const std::string& folder, const DeniedPlaces& denied);
 
 // Removes the temp folder with everything below it; nothing to do when it is not a folder.
-Status delete_temp(const std::string& folder);
+// kProfileRefusalText when the folder, or the temp folder's link, leads into a denied place.
+Status delete_temp(const std::string& folder, const DeniedPlaces& denied);
 
 }  // namespace velmora

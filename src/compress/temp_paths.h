@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/path_walk.h"
 #include "platform/result.h"
 
 namespace velmora {
@@ -30,7 +31,8 @@ enum class MissingFolder {
 };
 
 // Makes the temp folder when it is missing, and opens it. Only a real folder is the temp
-// folder: a link in its place is not followed.
-Result<Fd> make_temp_folder(const std::string& folder, MissingFolder missing);
+// folder: a link in its place is not followed. A folder, or a temp folder's link, that leads
+// into a denied place gives kProfileRefusalText and nothing is made.
+Result<Fd> make_temp_folder(const std::string& folder, MissingFolder missing, const DeniedPlaces& denied);
 
 }  // namespace velmora

@@ -36,13 +36,15 @@ class CommandTable {
 
 std::string command_not_found_text(const std::string& name);
 
-// Every command of the program, as the bridge and the test tool use it. The file commands never
-// enter `denied_to_page`: the places a path from the page must not reach (the web view's profile).
+// Every command of the program, as the bridge and the test tool use it. No command that takes a
+// path from the page enters `denied_to_page`: the places it must not reach (the web view's
+// profile). See host/given_paths.h.
 CommandTable make_command_table(const DeniedPlaces& denied_to_page);
 
-// Each subsystem adds its own commands.
+// Each subsystem adds its own commands. `denied_to_page` is a fixed value made at start, like the
+// grants: the commands still keep nothing between calls.
 void register_host_commands(CommandTable& table, const DeniedPlaces& denied_to_page);
-void register_compress_commands(CommandTable& table);
-void register_report_commands(CommandTable& table);
+void register_compress_commands(CommandTable& table, const DeniedPlaces& denied_to_page);
+void register_report_commands(CommandTable& table, const DeniedPlaces& denied_to_page);
 
 }  // namespace velmora

@@ -7,18 +7,6 @@
 namespace velmora {
 namespace {
 
-// The path as the system takes it, a relative one from the working folder; it has passed
-// os_path, so it is not empty.
-WalkedPath walk_as_given(const std::string& path, PathEnd end, const DeniedPlaces& denied) {
-  return walk_path(path.front() == '/' ? path : "/proc/self/cwd/" + path, end, denied);
-}
-
-// Why a walk did not reach its end.
-Error walk_failure(WalkedPath& walked) {
-  if (walked.denied) return Error{std::string(kProfileRefusalText), EACCES};
-  return walked.reached.take_error();
-}
-
 // The file a walk reached, for writing; a walk that ends at a folder itself names no file.
 Result<Fd> open_reached_for_writing(WalkedPath& walked, WriteMode mode) {
   if (!walked.reached) return walk_failure(walked);
@@ -32,12 +20,9 @@ Result<std::vector<uint8_t>> read_whole_file(const std::string& path, const Deni
   const std::string what = "read " + path;  // the path as received
   Result<const char*> system_path = os_path(path);
   if (!system_path) return os_failure(what, system_path.take_error());
-  WalkedPath walked = walk_as_given(path, PathEnd::follow, denied);
-  if (!walked.reached) return os_failure(what, walk_failure(walked));
-  if (walked.name.empty()) return os_failure(what, EISDIR);
   // Opened without blocking, so a FIFO cannot hang the window's thread; only a regular file is
   // read, so a device cannot fill its memory.
-  Result<Fd> file = open_child(walked.folder, walked.name, OpenMode::read);
+  Result<Fd> file = open_as_given(path, OpenMode::read, denied);
   if (!file) return os_failure(what, file.take_error());
   Result<std::vector<uint8_t>> bytes = read_regular_file(*file);
   if (!bytes) return os_failure(what, bytes.take_error());

@@ -5,17 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "host/given_paths.h"
 #include "host/result.h"
-#include "platform/path_walk.h"
 
 namespace velmora {
 
 inline constexpr char kDebugLogName[] = "brindle-debug.log";
-
-// The failure of a path that leads into a place denied to the page (the web view's profile),
-// after "read <path>: " or "write <path>: ", alone for the debug log. Such a path is walked no
-// further than that place's door: see DeniedPlaces.
-inline constexpr std::string_view kProfileRefusalText = "Refused: the path leads into the web view's profile";
 
 // Each command takes the path as the system would (a relative one from the working folder,
 // links followed) but walks it name by name, opens only what the walk reached, and never

@@ -64,7 +64,6 @@ Answer keychain_delete_command(const CommandArgs& args) {
 }  // namespace
 
 void register_host_commands(CommandTable& table, const DeniedPlaces& denied_to_page) {
-  // A fixed value made at start, like the grants: the commands still keep nothing between calls.
   const DeniedPlaces& denied = denied_to_page;
   table.add_sync("debug_log", [denied](CommandArgs& args) { return debug_log_command(args, denied); });
   table.add_sync("read_bytes", [denied](CommandArgs& args) { return read_bytes_command(args, denied); });

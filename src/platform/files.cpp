@@ -139,7 +139,7 @@ Result<Fd> open_child(int folder, std::string_view name, OpenMode mode) {
   return opened(::openat(folder, std::string(name).c_str(), open_flags(mode) | O_NOFOLLOW));
 }
 
-Result<Fd> reopen_folder(int folder) { return opened(::openat(folder, ".", open_flags(OpenMode::folder))); }
+Result<Fd> reopen_folder(int folder, OpenMode mode) { return opened(::openat(folder, ".", open_flags(mode))); }
 
 Result<Fd> open_for_writing(const std::string& path, WriteMode mode) {
   Result<const char*> system_path = os_path(path);

@@ -66,7 +66,7 @@ inline Result<Fd> open_child(const Fd& folder, std::string_view name, OpenMode m
 }
 
 // The same folder once more, for listing or opening names (a descriptor of any kind, O_PATH too).
-Result<Fd> reopen_folder(int folder);
+Result<Fd> reopen_folder(int folder, OpenMode mode = OpenMode::folder);
 
 // How a file is opened for writing. The permission bits of a created file are 0666 less the
 // umask unless a caller gives others. Only a regular file is ever opened for writing: a FIFO,

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 
+#include "host/given_paths.h"
 #include "platform/folder_listing.h"
+#include "report/moves.h"
 
 namespace velmora::report {
 namespace {
@@ -15,9 +17,13 @@ Error refusal(int error, bool create) { return os_failure("", (create && (error 
 
 }  // namespace
 
-Fd open_folder(const std::string& folder) {
-  Result<Fd> opened = open_path(folder, OpenMode::location);
-  return opened ? std::move(*opened) : Fd();
+Result<Fd> open_folder(const std::string& folder, const DeniedPlaces& denied) {
+  WalkedPath walked = walk_as_given(folder, PathEnd::follow, denied);
+  if (walked.denied) return walk_failure(walked);
+  if (!walked.reached) return error(std::string(kFolderNotFoundText));
+  Result<Fd> opened = open_reached(walked, OpenMode::location);
+  if (!opened) return error(std::string(kFolderNotFoundText));
+  return opened;
 }
 
 Result<int> FolderWalker::open(const std::vector<std::string_view>& components) { return walk(components, false); }

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/path_walk.h"
 
 namespace velmora::report {
 
-// The folder itself may be a symbolic link; it is the user's choice. Invalid when it is not an
-// existing directory.
-Fd open_folder(const std::string& folder);
+// The folder itself may be a symbolic link; it is the user's choice. kFolderNotFoundText when it is
+// not an existing directory, kProfileRefusalText when it leads into a denied place.
+Result<Fd> open_folder(const std::string& folder, const DeniedPlaces& denied);
 
 // Opens sub-folders of one root during one command. Folders opened once are kept for the rest
 // of the command (a bounded number), so a long list costs one lookup per file, not per folder.

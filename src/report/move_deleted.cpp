@@ -1,3 +1,4 @@
+#include "host/given_paths.h"
 #include "host/json.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -29,9 +30,10 @@ Status write_log(const Fd& folder, const std::string& text) {
 }  // namespace
 
 Result<MoveResult> move_deleted(const std::string& folder, const std::vector<Entry>& entries, bool dry_run,
-                                const FileOps& ops) {
-  const Fd root = open_folder(folder);
-  if (!root.valid()) return error(std::string(kFolderNotFoundText));
+                                const DeniedPlaces& denied, const FileOps& ops) {
+  Result<Fd> opened = open_folder(folder, denied);
+  if (!opened) return opened.take_error();
+  const Fd root = std::move(*opened);
 
   std::string log = "Brindle move-log \u2014 unixtime " + std::to_string(unix_time_seconds()) + "\n";
   log += "dry_run=";
@@ -43,7 +45,7 @@ Result<MoveResult> move_deleted(const std::string& folder, const std::vector<Ent
   FolderWalker walker(root.get());
   for (const Entry& entry : entries) {
     walker.release_if_many();
-    const auto source = locate_source(walker, folder, entry.path);
+    const auto source = locate_source(walker, folder, entry.path, denied);
     if (!source) {
       log += "SKIP (not found): " + log_text(entry.path) + "\n";
       ++result.skipped;
@@ -57,6 +59,11 @@ Result<MoveResult> move_deleted(const std::string& folder, const std::vector<Ent
     }
     if (dry_run) {
       ++result.moved;
+      continue;
+    }
+    if (source->refused) {
+      log += "ERROR move " + log_text(entry.path) + ": " + std::string(kProfileRefusalText) + "\n";
+      ++result.errors;
       continue;
     }
     std::vector<std::string_view> folders(destination.folders.begin(), destination.folders.end());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/result.h"
+#include "platform/path_walk.h"
 #include "report/entry.h"
 #include "report/file_move.h"
 
@@ -34,10 +35,14 @@ struct MoveResult {
   std::optional<std::string> log_path;
 };
 
-Result<MovePreview> preview_move(const std::string& folder, const std::vector<Entry>& entries);
+// A folder that leads into a denied place gives kProfileRefusalText. A photo whose link leads
+// there is found, unseen: the preview counts it and the move refuses it (an "ERROR move" line,
+// nothing made or moved for it).
+Result<MovePreview> preview_move(const std::string& folder, const std::vector<Entry>& entries,
+                                 const DeniedPlaces& denied);
 
 Result<MoveResult> move_deleted(const std::string& folder, const std::vector<Entry>& entries, bool dry_run,
-                                const FileOps& ops = system_file_ops());
+                                const DeniedPlaces& denied, const FileOps& ops = system_file_ops());
 
 std::string move_preview_json(const MovePreview& preview);
 std::string move_result_json(const MoveResult& result);

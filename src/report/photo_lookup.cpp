@@ -1,20 +1,27 @@
 #include "report/photo_lookup.h"
 
+#include "host/given_paths.h"
+
 namespace velmora::report {
 
 namespace {
 
-bool is_regular_file(int folder, const std::string& name) {
-  return child_type(folder, name, LastLink::follow) == EntryType::file;
+enum class Candidate { none, file, refused };
+
+Candidate candidate_at(int folder, const std::string& name, const DeniedPlaces& denied) {
+  const Result<EntryType> type = child_type_as_given(folder, name, denied);
+  if (!type) return Candidate::refused;
+  return *type == EntryType::file ? Candidate::file : Candidate::none;
 }
 
 // The listing's type settles it unless the name is a link (followed) or of a type not told.
-bool is_listed_regular_file(const FolderNames::Names& listed, int folder, const std::string& name) {
+Candidate listed_candidate_at(const FolderNames::Names& listed, int folder, const std::string& name,
+                              const DeniedPlaces& denied) {
   const auto it = listed.find(name);
-  if (it == listed.end()) return false;
-  if (it->second == EntryType::file) return true;
-  if (!it->second || it->second == EntryType::link) return is_regular_file(folder, name);
-  return false;
+  if (it == listed.end()) return Candidate::none;
+  if (it->second == EntryType::file) return Candidate::file;
+  if (!it->second || it->second == EntryType::link) return candidate_at(folder, name, denied);
+  return Candidate::none;
 }
 
 }  // namespace
@@ -53,7 +60,7 @@ std::string with_extension(std::string_view name, std::string_view extension) {
 }
 
 std::optional<SourcePhoto> locate_source(FolderWalker& walker, std::string_view folder, std::string_view path,
-                                         FolderNames* names) {
+                                         const DeniedPlaces& denied, FolderNames* names) {
   if (!names_file_inside(path)) return std::nullopt;
   std::vector<std::string_view> segments = path_segments(path);
   const std::string_view last = segments.back();
@@ -65,23 +72,24 @@ std::optional<SourcePhoto> locate_source(FolderWalker& walker, std::string_view 
 
   for (std::string_view extension : kPhotoExtensions) {
     std::string name = with_extension(last, extension);
-    if (listed && !is_listed_regular_file(*listed, parent, name)) continue;
-    if (!listed && !is_regular_file(parent, name)) continue;
+    const Candidate found = listed ? listed_candidate_at(*listed, parent, name, denied) : candidate_at(parent, name, denied);
+    if (found == Candidate::none) continue;
     std::string relative(path.substr(0, path.size() - last.size()));
     for (char& c : relative) {
       if (c == '\\') c = '/';
     }
     relative += name;
-    return SourcePhoto{parent, std::move(name), extension, join_path(folder, relative)};
+    return SourcePhoto{parent, std::move(name), extension, join_path(folder, relative), found == Candidate::refused};
   }
   return std::nullopt;
 }
 
-std::optional<std::string> find_source_jpeg(const std::string& folder, std::string_view path) {
-  const Fd root = open_folder(folder);
-  if (!root.valid()) return std::nullopt;
-  FolderWalker walker(root.get());
-  auto found = locate_source(walker, folder, path);
+std::optional<std::string> find_source_jpeg(const std::string& folder, std::string_view path,
+                                            const DeniedPlaces& denied) {
+  const Result<Fd> root = open_folder(folder, denied);
+  if (!root) return std::nullopt;
+  FolderWalker walker(root->get());
+  auto found = locate_source(walker, folder, path, denied);
   if (!found) return std::nullopt;
   return std::move(found->display_path);
 }

@@ -1,5 +1,6 @@
 #include "report/report_reader.h"
 
+#include "host/given_paths.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
 #include "platform/utf8.h"
@@ -96,9 +97,9 @@ bool has_csv_extension(std::string_view path) {
   return equals_ignoring_ascii_case(name->substr(dot + 1), "csv");
 }
 
-Result<std::vector<Entry>> parse_report(const std::string& report_path) {
+Result<std::vector<Entry>> parse_report(const std::string& report_path, const DeniedPlaces& denied) {
   if (!has_csv_extension(report_path)) return error(std::string(kNotCsvText));
-  Result<Fd> opened = open_path(report_path, OpenMode::read);
+  Result<Fd> opened = open_as_given(report_path, OpenMode::read, denied);
   if (!opened) return opened.take_error();
   const Fd file = std::move(*opened);
   // A FIFO opened without blocking would read as an empty report.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/result.h"
+#include "platform/path_walk.h"
 #include "report/entry.h"
 
 namespace velmora::report {
@@ -18,7 +19,8 @@ std::optional<size_t> find_column(const std::vector<std::string>& header, std::s
 // True when the file name of `path` has the extension "csv" in any letter case.
 bool has_csv_extension(std::string_view path);
 
-// The entries of the report, in file order, or the error text of the first failure.
-Result<std::vector<Entry>> parse_report(const std::string& report_path);
+// The entries of the report, in file order, or the error text of the first failure; a report in
+// a denied place is refused (kProfileRefusalText) and never opened.
+Result<std::vector<Entry>> parse_report(const std::string& report_path, const DeniedPlaces& denied);
 
 }  // namespace velmora::report

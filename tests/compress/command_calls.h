@@ -41,17 +41,15 @@ struct CallOutcome {
   bool answered_on_calling_thread = false;
 };
 
-inline const CommandTable& compress_table() {
-  static const CommandTable table = [] {
-    CommandTable t;
-    register_compress_commands(t);
-    return t;
-  }();
+inline CommandTable compress_table(const DeniedPlaces& denied) {
+  CommandTable table;
+  register_compress_commands(table, denied);
   return table;
 }
 
-// Dispatches one request and waits (bounded) for its one answer.
-inline CallOutcome call_command(const std::string& name, const Json& args) {
+// Dispatches one request through a table whose commands never enter `denied`, and waits
+// (bounded) for its one answer.
+inline CallOutcome call_command_denying(const DeniedPlaces& denied, const std::string& name, const Json& args) {
   struct Shared {
     std::promise<Answer> answer;
     std::thread::id answering_thread;
@@ -68,7 +66,7 @@ inline CallOutcome call_command(const std::string& name, const Json& args) {
     shared->answering_thread = std::this_thread::get_id();
     shared->answer.set_value(std::move(answer));
   };
-  if (!compress_table().dispatch(std::move(request))) {
+  if (!compress_table(denied).dispatch(std::move(request))) {
     return CallOutcome{failure(command_not_found_text(name)), {}, true};
   }
   if (answered.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
@@ -79,6 +77,11 @@ inline CallOutcome call_command(const std::string& name, const Json& args) {
   outcome.events = sink->events();
   outcome.answered_on_calling_thread = shared->answering_thread == std::this_thread::get_id();
   return outcome;
+}
+
+// The same through a table that denies nothing.
+inline CallOutcome call_command(const std::string& name, const Json& args) {
+  return call_command_denying(DeniedPlaces{}, name, args);
 }
 
 }  // namespace velmora::fixtures

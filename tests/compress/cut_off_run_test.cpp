@@ -91,7 +91,7 @@ TEST(CutOffRun, EveryOutputPresentIsACompleteWebp) {
       EXPECT_TRUE(fixtures::is_single_lossy_vp8_webp(path)) << "cut after " << cut.events << " events + "
                                                             << cut.delay_us << " us: " << path;
     }
-    for (const std::string& rel : list_temp_previews(tmp.path())) {
+    for (const std::string& rel : list_temp_previews(tmp.path(), DeniedPlaces{})) {
       if (rel != "_dims.json") EXPECT_TRUE(fixtures::is_single_lossy_vp8_webp(temp + "/" + rel)) << rel;
     }
   }

@@ -23,7 +23,7 @@ std::string joined(const std::vector<std::string>& parts) {
 
 std::vector<std::string> walked(const std::string& root) {
   std::vector<std::string> rels;
-  walk_tree(root, Links::follow, [&](const WalkEntry& entry) { rels.push_back(joined(entry.parts)); });
+  walk_tree(root, Links::follow, DeniedPlaces{}, [&](const WalkEntry& entry) { rels.push_back(joined(entry.parts)); });
   return rels;
 }
 
@@ -64,7 +64,7 @@ TEST(DirectoryWalk, PathsJoinTheRootTextAndKindsFollowLinks) {
   fs::create_symlink(tmp / "missing", tmp / "dangling.jpg");
 
   std::map<std::string, WalkEntry> by_rel;
-  walk_tree(tmp.path() + "/", Links::follow, [&](const WalkEntry& entry) { by_rel[joined(entry.parts)] = entry; });
+  walk_tree(tmp.path() + "/", Links::follow, DeniedPlaces{}, [&](const WalkEntry& entry) { by_rel[joined(entry.parts)] = entry; });
 
   ASSERT_EQ(by_rel.size(), 6u) << "root, Album, Album/a.jpg, three links; the linked folder is not entered";
   EXPECT_EQ(by_rel[""].path, tmp.path() + "/");
@@ -89,7 +89,7 @@ TEST(DirectoryWalk, RootThatIsALinkIsFollowed) {
 TEST(DirectoryWalk, MissingRootGivesOnlyTheRootEntry) {
   TempFolder tmp;
   std::vector<WalkEntry> entries;
-  walk_tree(tmp / "nope", Links::follow, [&](const WalkEntry& entry) { entries.push_back(entry); });
+  walk_tree(tmp / "nope", Links::follow, DeniedPlaces{}, [&](const WalkEntry& entry) { entries.push_back(entry); });
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].kind, EntryKind::Other);
   EXPECT_TRUE(entries[0].parts.empty());

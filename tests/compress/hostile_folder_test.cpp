@@ -137,10 +137,10 @@ TEST(HostileTempFolder, ListingShowsOnlyTheTempFoldersOwnFiles) {
   fixtures::write_file(h.temp + "/A/.x_view.webp.k3j9za.partial", "half");
   const auto before = snapshot(h.outside);
 
-  std::vector<std::string> listed = list_temp_previews(h.originals);
+  std::vector<std::string> listed = list_temp_previews(h.originals, DeniedPlaces{});
   std::sort(listed.begin(), listed.end());  // the walk does not sort
   EXPECT_EQ(listed, (std::vector<std::string>{"A/x_thumb.webp", "_dims.json"}));
-  EXPECT_TRUE(delete_temp(h.originals));
+  EXPECT_TRUE(delete_temp(h.originals, DeniedPlaces{}));
   EXPECT_FALSE(fs::exists(fs::symlink_status(h.temp)));
   EXPECT_EQ(snapshot(h.outside), before);
 }
@@ -169,9 +169,9 @@ TEST(HostileFolder, NamesWhoseMetadataCannotBeReadAreNeitherFilesNorFolders) {
 
   const auto seen = fixtures::run_unprivileged([&] {
     std::string out;
-    for (const ImageItem& item : scan_images(h.originals)) out += item.rel + "\n";
+    for (const ImageItem& item : scan_images(h.originals, DeniedPlaces{})) out += item.rel + "\n";
     out += "--\n";
-    for (const std::string& rel : list_temp_previews(h.originals)) out += rel + "\n";
+    for (const std::string& rel : list_temp_previews(h.originals, DeniedPlaces{})) out += rel + "\n";
     return out;
   });
   if (!seen) GTEST_SKIP() << "cannot drop root privileges here";

@@ -55,7 +55,7 @@ TEST(ScanImages, NamesExtensionsReservedFoldersAndByteOrder) {
   for (const auto& rel : counted) fixtures::write_file(tmp / rel, "not decoded by the scan");
   for (const auto& rel : not_counted) fixtures::write_file(tmp / rel, "x");
 
-  EXPECT_THAT(found(tmp.path(), scan_images(tmp.path())),
+  EXPECT_THAT(found(tmp.path(), scan_images(tmp.path(), DeniedPlaces{})),
               ElementsAre(Found{"A/Deleted/x", "A", "A/Deleted/x.jpg"},
                           Found{"A/previews", "A", "A/previews.jpg"},
                           Found{"B/x", "B", "B/x.jpg"},
@@ -81,7 +81,7 @@ TEST(ScanImages, SameNameWithTwoExtensionsGivesTwoItemsInWalkOrder) {
     const std::string name = entry.path().filename().string();
     if (name != "w.jpg") listing_order.push_back("Album/" + name);
   }
-  const std::vector<ImageItem> items = scan_images(tmp.path());
+  const std::vector<ImageItem> items = scan_images(tmp.path(), DeniedPlaces{});
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].rel, "Album/w");
   EXPECT_EQ(items[1].rel, "Album/x");
@@ -101,7 +101,7 @@ TEST(ScanImages, LinksBelowTheRootAreNotEnteredButLinkedFilesCount) {
   fs::create_symlink(outside / "target.jpg", tmp / "Album/linked.jpg");
   fs::create_symlink(tmp / "gone.jpg", tmp / "Album/dangling.jpg");
 
-  EXPECT_THAT(found(tmp.path(), scan_images(tmp.path())),
+  EXPECT_THAT(found(tmp.path(), scan_images(tmp.path(), DeniedPlaces{})),
               ElementsAre(Found{"Album/linked", "Album", "Album/linked.jpg"},
                           Found{"Album/own", "Album", "Album/own.jpg"}));
 }
@@ -111,7 +111,7 @@ TEST(ScanImages, RootLinkIsFollowedAndKeepsItsOwnText) {
   fixtures::write_file(target / "A/x.jpg", "x");
   TempFolder tmp;
   fs::create_directory_symlink(target.path(), tmp / "originals");
-  const std::vector<ImageItem> items = scan_images(tmp / "originals/");
+  const std::vector<ImageItem> items = scan_images(tmp / "originals/", DeniedPlaces{});
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].path, tmp / "originals/A/x.jpg");
   EXPECT_EQ(items[0].rel, "A/x");
@@ -120,8 +120,8 @@ TEST(ScanImages, RootLinkIsFollowedAndKeepsItsOwnText) {
 TEST(ScanImages, MissingFolderOrAFileGivesNothing) {
   TempFolder tmp;
   fixtures::write_file(tmp / "photo.jpg", "x");
-  EXPECT_TRUE(scan_images(tmp / "missing").empty());
-  EXPECT_TRUE(scan_images(tmp / "photo.jpg").empty());
+  EXPECT_TRUE(scan_images(tmp / "missing", DeniedPlaces{}).empty());
+  EXPECT_TRUE(scan_images(tmp / "photo.jpg", DeniedPlaces{}).empty());
 }
 
 TEST(ScanImages, UnreadableFolderIsSkippedAndTheWalkGoesOn) {
@@ -137,7 +137,7 @@ TEST(ScanImages, UnreadableFolderIsSkippedAndTheWalkGoesOn) {
 
   const auto rels = fixtures::run_unprivileged([&] {
     std::string out;
-    for (const ImageItem& item : scan_images(tmp.path())) out += item.rel + "\n";
+    for (const ImageItem& item : scan_images(tmp.path(), DeniedPlaces{})) out += item.rel + "\n";
     return out;
   });
   if (!rels) GTEST_SKIP() << "cannot drop root privileges here";

@@ -103,7 +103,7 @@ TEST(DeleteTemp, FailureAnswersTheSystemTextAndKeepsWhatCouldNotGo) {
   ::chmod((tmp / "__brindle_temp/Stuck").c_str(), 0555);  // its file cannot be unlinked
 
   const auto answer = fixtures::run_unprivileged([&] {
-    Status removed = delete_temp(tmp.path());
+    Status removed = delete_temp(tmp.path(), DeniedPlaces{});
     return removed ? std::string("removed") : removed.error();
   });
   if (!answer) GTEST_SKIP() << "cannot drop root privileges here";

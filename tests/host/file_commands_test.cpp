@@ -7,6 +7,7 @@
 
 #include "bounded_call.h"
 #include "folder_snapshot.h"
+#include "web_view_profile_places.h"
 #include "working_folder.h"
 #include "host/file_commands.h"
 #include "host_test_support.h"
@@ -325,20 +326,18 @@ TEST(WriteBytes, AFailedWriteLeavesNoFolderItMade) {
   }
 }
 
+struct TempHolder {
+  TempFolder tmp;
+};
+
 // The web view's profile in its two halves, denied, with files in both; beside them a data file,
 // a folder outside with links into the profile (a folder link, a file link, a relative link into
 // the cache half, a dangling link that names a profile file), and a link in the data folder that
 // leads outside, to a folder that holds a decoy "webview" of its own.
-struct ProfileFixture {
-  TempFolder tmp;
-  std::string root = fs::canonical(tmp.path()).string();  // the real path, even if TMPDIR is a link
-  std::string data = root + "/data", cache = root + "/cache", outside = root + "/outside";
-  std::string profile = data + "/webview", profile_cache = cache + "/webview";
-  DeniedPlaces denied{{profile, profile_cache}};
-  ProfileFixture() {
+struct ProfileFixture : TempHolder, test_files::ProfilePlaces {
+  ProfileFixture() : ProfilePlaces(tmp.path()) {
     fs::create_directories(profile + "/localstorage");
     fs::create_directories(profile_cache + "/hsts-storage");
-    fs::create_directories(data + "/logs");
     fs::create_directories(outside + "/decoy/webview");
     fs::create_directories(outside + "/logs");
     write_file(profile + "/cookies.sqlite", "cookie");
@@ -346,10 +345,7 @@ struct ProfileFixture {
     write_file(profile_cache + "/hsts-storage/HSTS.db", "hsts");
     write_file(data + "/notes.txt", "notes");
     write_file(outside + "/decoy/webview/cookies.sqlite", "decoy");
-    fs::create_directory_symlink(profile, outside + "/to_profile");
     fs::create_symlink(profile + "/cookies.sqlite", outside + "/to_cookies");
-    fs::create_directory_symlink("../cache/webview", outside + "/rel_cache");
-    fs::create_directory_symlink(data, outside + "/to_data");
     fs::create_symlink(profile + "/injected.js", outside + "/dangling");
     fs::create_symlink(profile + "/injected.log", outside + "/logs/" + kDebugLogName);
     fs::create_directory_symlink(outside + "/decoy/sub", data + "/to_decoy");

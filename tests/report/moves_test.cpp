@@ -35,7 +35,7 @@ class MoveTest : public ::testing::Test {
   std::string full(const std::string& relative) { return originals.string() + "/" + relative; }
 
   MoveResult move(const std::vector<Entry>& entries, bool dry_run = false, const FileOps& ops = system_file_ops()) {
-    auto result = move_deleted(originals.string(), entries, dry_run, ops);
+    auto result = move_deleted(originals.string(), entries, dry_run, DeniedPlaces{}, ops);
     EXPECT_TRUE(result.ok()) << result.error();
     return result.ok() ? *result : MoveResult{};
   }
@@ -220,7 +220,7 @@ TEST_F(MoveTest, HostilePathsFindNothingAndChangeNothingOutside) {
   all.push_back(entry((sandbox / "passwd").string()));
   const auto outside_before = snapshot(sandbox.path());
 
-  auto preview = preview_move(originals.string(), all);
+  auto preview = preview_move(originals.string(), all, DeniedPlaces{});
   ASSERT_TRUE(preview.ok());
   EXPECT_EQ(preview->total_found, 0u);
   ASSERT_EQ(preview->missing.size(), all.size());
@@ -246,7 +246,7 @@ TEST_F(MoveTest, LinksInsideTheFolderAreFollowedOnlyForThePhotoItself) {
   const auto outside_before = snapshot(sandbox.path() / "outside");
   const auto entries = entries_of({"Ceremony/LINK", "Linked/IMG_2", "Party/IMG_3"});
 
-  auto preview = preview_move(originals.string(), entries);
+  auto preview = preview_move(originals.string(), entries, DeniedPlaces{});
   ASSERT_TRUE(preview.ok());
   EXPECT_EQ(preview->total_found, 2u);
   EXPECT_EQ(preview->missing, std::vector<std::string>{"Linked/IMG_2"});
@@ -269,7 +269,7 @@ TEST_F(MoveTest, EmptyListWritesTheHeaderOnly) {
   const std::string log = read_file(originals / "move-log.txt");
   EXPECT_EQ(log.substr(log.size() - 16), "\ndry_run=false\n\n");
 
-  auto preview = preview_move(originals.string(), {});
+  auto preview = preview_move(originals.string(), {}, DeniedPlaces{});
   ASSERT_TRUE(preview.ok());
   EXPECT_EQ(move_preview_json(*preview), R"({"plan":[],"total_found":0,"missing":[]})");
 }
@@ -278,15 +278,15 @@ TEST_F(MoveTest, FolderMustBeAnExistingFolder) {
   photo("file.jpg");
   fs::create_directory_symlink(originals, sandbox / "alias");
   for (const std::string& folder : {full("file.jpg"), full("missing"), std::string(""), std::string("a\0b", 3)}) {
-    auto preview = preview_move(folder, entries_of({"file"}));
+    auto preview = preview_move(folder, entries_of({"file"}), DeniedPlaces{});
     ASSERT_FALSE(preview.ok());
     EXPECT_EQ(preview.error(), "Original folder not found.");
-    auto result = move_deleted(folder, entries_of({"file"}), false);
+    auto result = move_deleted(folder, entries_of({"file"}), false, DeniedPlaces{});
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), "Original folder not found.");
   }
   // The chosen folder itself may be a link.
-  auto preview = preview_move((sandbox / "alias").string(), entries_of({"file"}));
+  auto preview = preview_move((sandbox / "alias").string(), entries_of({"file"}), DeniedPlaces{});
   ASSERT_TRUE(preview.ok());
   EXPECT_EQ(preview->total_found, 1u);
 }
@@ -299,7 +299,7 @@ TEST_F(MoveTest, PreviewCountsByAlbumInByteOrderAndMovesByPath) {
   std::vector<Entry> with_empty = entries;
   photo("g.jpg");
   with_empty.push_back(Entry{"", "g", "g"});
-  auto preview = preview_move(originals.string(), with_empty);
+  auto preview = preview_move(originals.string(), with_empty, DeniedPlaces{});
   ASSERT_TRUE(preview.ok());
   EXPECT_EQ(move_preview_json(*preview),
             "{\"plan\":[{\"album\":\"\",\"count\":1},{\"album\":\"-\",\"count\":1},{\"album\":\"B\",\"count\":1},"
@@ -314,7 +314,7 @@ TEST_F(MoveTest, PreviewCountsByAlbumInByteOrderAndMovesByPath) {
 TEST_F(MoveTest, LogThatCannotBeWrittenIsTheAnswerAndMovesStay) {
   photo("A/x.jpg");
   fs::create_directories(originals / "move-log.txt");
-  auto result = move_deleted(originals.string(), entries_of({"A/x"}), false);
+  auto result = move_deleted(originals.string(), entries_of({"A/x"}), false, DeniedPlaces{});
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "Is a directory (os error 21)");
   EXPECT_TRUE(exists("A/deleted/x.jpg"));
@@ -373,7 +373,7 @@ TEST_F(MoveTest, EarlierLogIsReplaced) {
 
 TEST_F(MoveTest, FolderTextEndingInASeparator) {
   photo("A/x.jpg");
-  auto result = move_deleted(originals.string() + "/", entries_of({"A/x"}), false);
+  auto result = move_deleted(originals.string() + "/", entries_of({"A/x"}), false, DeniedPlaces{});
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result->log_path, full("move-log.txt"));
   EXPECT_EQ(log_lines(), std::vector<std::string>{"MOVED: " + full("A/x.jpg") + " -> " + full("A/deleted/x.jpg")});

@@ -19,7 +19,7 @@ void PrintTo(const Entry& e, std::ostream* os) { *os << "{" << e.album << " | " 
 Result<std::vector<Entry>> parse_content(const std::string& content, const std::string& name = "report.csv") {
   TempFolder folder;
   write_file(folder / name, content);
-  return parse_report((folder / name).string());
+  return parse_report((folder / name).string(), DeniedPlaces{});
 }
 
 struct RowsCase {
@@ -145,7 +145,7 @@ TEST(ReportPathTest, ExtensionIsTakenFromTheLastComponent) {
 
 TEST(ReportPathTest, MissingFileWithoutExtensionGetsTheExtensionText) {
   TempFolder folder;
-  auto entries = parse_report((folder / "nothing.txt").string());
+  auto entries = parse_report((folder / "nothing.txt").string(), DeniedPlaces{});
   ASSERT_FALSE(entries.ok());
   EXPECT_EQ(entries.error(), kNotCsvText);
 }
@@ -162,7 +162,7 @@ TEST(ReportPathTest, FileErrorsAreTheSystemText) {
       {(folder / "missing" / "x.csv").string(), "No such file or directory (os error 2)"},
   };
   for (const auto& c : cases) {
-    auto entries = parse_report(c.path);
+    auto entries = parse_report(c.path, DeniedPlaces{});
     ASSERT_FALSE(entries.ok()) << c.path;
     EXPECT_EQ(entries.error(), c.expected) << c.path;
   }
@@ -182,7 +182,7 @@ TEST(ReportPathTest, SpecialFilesAreRefusedAsReadBytesRefusesThem) {
   ::close(writer_reader);
   for (const std::string name : {"x.csv", "written.csv", "null.csv"}) {
     const std::string path = (folder / name).string();
-    auto entries = test_files::call_within_deadline([&] { return parse_report(path); });
+    auto entries = test_files::call_within_deadline([&] { return parse_report(path, DeniedPlaces{}); });
     if (!entries) {
       ADD_FAILURE() << name << ": blocked";
       continue;

@@ -28,8 +28,8 @@ class PhotoLookupTest : public ::testing::Test {
 
   // The preview looks through folder listings instead of asking for each name; both must agree.
   std::optional<std::string> find(std::string_view path) {
-    auto found = find_source_jpeg(originals.string(), path);
-    auto preview = preview_move(originals.string(), {Entry{"a", std::string(path), "f"}});
+    auto found = find_source_jpeg(originals.string(), path, DeniedPlaces{});
+    auto preview = preview_move(originals.string(), {Entry{"a", std::string(path), "f"}}, DeniedPlaces{});
     EXPECT_TRUE(preview.ok());
     if (preview.ok()) EXPECT_EQ(preview->total_found, found ? 1u : 0u) << path;
     return found;
@@ -84,13 +84,13 @@ TEST_F(PhotoLookupTest, NeverLooksOutsideTheFolder) {
 }
 
 TEST_F(PhotoLookupTest, DisplayPathAddsNoSecondSeparator) {
-  EXPECT_EQ(find_source_jpeg(originals.string() + "/", "IMG_3"), at("IMG_3.jpg"));
+  EXPECT_EQ(find_source_jpeg(originals.string() + "/", "IMG_3", DeniedPlaces{}), at("IMG_3.jpg"));
 }
 
 TEST_F(PhotoLookupTest, FolderThatIsNoFolderFindsNothing) {
-  EXPECT_EQ(find_source_jpeg(at("IMG_3.jpg"), "IMG_3"), std::nullopt);
-  EXPECT_EQ(find_source_jpeg(at("missing"), "IMG_3"), std::nullopt);
-  EXPECT_EQ(find_source_jpeg("", "IMG_3"), std::nullopt);
+  EXPECT_EQ(find_source_jpeg(at("IMG_3.jpg"), "IMG_3", DeniedPlaces{}), std::nullopt);
+  EXPECT_EQ(find_source_jpeg(at("missing"), "IMG_3", DeniedPlaces{}), std::nullopt);
+  EXPECT_EQ(find_source_jpeg("", "IMG_3", DeniedPlaces{}), std::nullopt);
 }
 
 TEST(PathRulesTest, RefusesWhatCannotNameAFileInside) {

@@ -12,22 +12,8 @@ using report::testing::TempFolder;
 using report::testing::write_file;
 namespace fs = std::filesystem;
 
-class NoEvents : public EventSink {
- public:
-  void emit(const std::string&, const std::string&) override {}
-};
-
 Answer call(const std::string& command, const Json& args) {
-  CommandTable table;
-  register_report_commands(table);
-  Answer answer{false, "no answer"};
-  CommandRequest request;
-  request.name = command;
-  request.args.value = args;
-  request.events = std::make_shared<NoEvents>();
-  request.respond = [&](Answer a) { answer = std::move(a); };
-  EXPECT_TRUE(table.dispatch(std::move(request)));
-  return answer;
+  return report::testing::call_report_command(DeniedPlaces{}, command, args);
 }
 
 TEST(ReportCommandsTest, ParseReportAnswersCompactEntries) {

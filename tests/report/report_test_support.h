@@ -1,5 +1,5 @@
 #pragma once
-// Temporary folders and small file helpers for the report tests.
+// Temporary folders, small file helpers and calls through the command table for the report tests.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "folder_snapshot.h"
+#include "host/dispatcher.h"
 #include "platform/temp_dir.h"
 
 namespace velmora::report::testing {
@@ -55,5 +57,24 @@ inline std::string read_file(const fs::path& path) {
 }
 
 using test_files::snapshot;
+
+class NoEvents : public EventSink {
+ public:
+  void emit(const std::string&, const std::string&) override {}
+};
+
+// One call through a table of the report commands that never enter `denied`, as the bridge makes it.
+inline Answer call_report_command(const DeniedPlaces& denied, const std::string& command, const Json& args) {
+  CommandTable table;
+  register_report_commands(table, denied);
+  Answer answer{false, "no answer"};
+  CommandRequest request;
+  request.name = command;
+  request.args.value = args;
+  request.events = std::make_shared<NoEvents>();
+  request.respond = [&](Answer a) { answer = std::move(a); };
+  EXPECT_TRUE(table.dispatch(std::move(request)));
+  return answer;
+}
 
 }  // namespace velmora::report::testing

@@ -5,6 +5,7 @@
 
 #include "host/args.h"
 #include "host/file_answer.h"
+#include "host/given_paths.h"
 #include "host/worker_pool.h"
 #include "platform/files.h"
 #include "platform/folder_listing.h"
@@ -25,12 +26,6 @@ bool option_flag(const CommandArgs& args, const char* name) {
   if (options == args.value.end() || !options->is_object()) return false;
   auto flag = options->find(name);
   return flag != options->end() && flag->is_boolean() && flag->get<bool>();
-}
-
-// The folder a walked path ends at, for listing: its last name, or the folder itself.
-Result<Fd> open_folder_at(const WalkedPath& walked) {
-  if (walked.name.empty()) return reopen_folder(walked.folder.get());
-  return open_child(walked.folder, walked.name, OpenMode::folder);
 }
 
 }  // namespace
@@ -118,7 +113,7 @@ Answer FsService::read_dir(const CommandArgs& args) const {
   if (!walked) return failure(walked.error());
   const std::string what = "read_dir " + *path;
   if (!walked->reached) return failed(what, walked->reached.take_error());
-  Result<Fd> folder = open_folder_at(*walked);
+  Result<Fd> folder = open_reached(*walked, OpenMode::folder);
   if (!folder) return failed(what, folder.take_error());
   Result<FolderListing> listing = FolderListing::take(std::move(*folder));
   if (!listing) return failed(what, listing.take_error());
