@@ -43,16 +43,6 @@ void BM_ArgumentReader(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-// The verdict alone (JSON, nested no deeper than allowed) on a write_bytes body.
-void BM_BodyCheck(benchmark::State& state) {
-  const auto bytes = photo_like_bytes(static_cast<size_t>(state.range(0)));
-  const std::string text = R"({"path":"/tmp/x.webp","bytes":)" + velmora::byte_array_json(bytes.data(), bytes.size()) + "}";
-  for (auto _ : state) {
-    if (velmora::check_json_body(text, velmora::kMaxBodyDepth) != velmora::BodyCheck::json) state.SkipWithError("not JSON");
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-
 // The whole way of a write_bytes body before the file is written: the bridge's reading of
 // the body, checked as it is read, then the command's reading of both arguments.
 void BM_WriteBytesBody(benchmark::State& state) {
@@ -84,7 +74,6 @@ void BM_ArgumentTreeReader(benchmark::State& state) {
 constexpr int64_t kMiB = 1 << 20;
 BENCHMARK(BM_AnswerWriter)->Arg(kMiB)->Arg(64 * kMiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArgumentReader)->Arg(kMiB)->Arg(64 * kMiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BodyCheck)->Arg(kMiB)->Arg(64 * kMiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteBytesBody)->Arg(kMiB)->Arg(64 * kMiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArgumentTreeReader)->Arg(kMiB)->Unit(benchmark::kMillisecond);
 

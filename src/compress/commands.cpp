@@ -100,8 +100,7 @@ Answer compress_cover_temp_command(const CommandArgs& args, const DeniedPlaces& 
 
 }  // namespace
 
-void register_compress_commands(CommandTable& table, const DeniedPlaces& denied_to_page) {
-  const DeniedPlaces& denied = denied_to_page;
+void register_compress_commands(CommandTable& table, const DeniedPlaces& denied) {
   table.add_sync("scan_albums", [denied](CommandArgs& args) { return scan_albums_command(args, denied); });
   table.add_sync("list_temp_previews", [denied](CommandArgs& args) { return list_temp_previews_command(args, denied); });
   table.add_sync("delete_temp", [denied](CommandArgs& args) { return delete_temp_command(args, denied); });

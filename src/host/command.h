@@ -1,6 +1,7 @@
 #pragma once
 // What crosses the command bridge: one request in, exactly one answer out.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +44,19 @@ inline Answer success_bytes(std::vector<uint8_t> bytes) {
 inline Answer success(const Json& value) { return Answer{true, value.dump(), nullptr}; }
 inline Answer success_null() { return Answer{true, "null", nullptr}; }
 inline Answer failure(std::string text) { return Answer{false, std::move(text), nullptr}; }
+
+// The body's answer. A body should never throw; if a library does, the call still gets its
+// one answer.
+template <typename Body>
+Answer answer_of(Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    return failure(e.what());
+  } catch (...) {
+    return failure("unexpected failure");
+  }
+}
 
 // The answer as text: a success's JSON text (a byte array written out), or the failure text.
 inline std::string answer_text(const Answer& answer) {

@@ -39,16 +39,7 @@ bool CommandTable::dispatch(CommandRequest request) const {
     return true;
   }
 
-  Answer answer;
-  try {
-    answer = entry.sync(request.args);
-  } catch (const std::exception& e) {
-    // A body should never throw; if a library does, the call still gets its one answer.
-    answer = failure(e.what());
-  } catch (...) {
-    answer = failure("unexpected failure");
-  }
-  request.respond(std::move(answer));
+  request.respond(answer_of([&] { return entry.sync(request.args); }));
   return true;
 }
 

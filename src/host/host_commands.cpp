@@ -63,8 +63,7 @@ Answer keychain_delete_command(const CommandArgs& args) {
 
 }  // namespace
 
-void register_host_commands(CommandTable& table, const DeniedPlaces& denied_to_page) {
-  const DeniedPlaces& denied = denied_to_page;
+void register_host_commands(CommandTable& table, const DeniedPlaces& denied) {
   table.add_sync("debug_log", [denied](CommandArgs& args) { return debug_log_command(args, denied); });
   table.add_sync("read_bytes", [denied](CommandArgs& args) { return read_bytes_command(args, denied); });
   table.add_sync("write_bytes", [denied](CommandArgs& args) { return write_bytes_command(args, denied); });

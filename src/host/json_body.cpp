@@ -22,12 +22,9 @@ class BodyBuilder {
   static constexpr std::size_t max_key_size = std::size_t(-1);
   static constexpr std::size_t max_string_size = std::size_t(-1);
 
-  // `build` off: the verdict alone, nothing kept.
-  BodyBuilder(size_t text_size, int max_depth, bool build, BytesAt bytes_at, std::string_view byte_array_key,
-              bool keep_repeats)
+  BodyBuilder(size_t text_size, int max_depth, BytesAt bytes_at, std::string_view byte_array_key, bool keep_repeats)
       : text_size_(text_size),
         max_depth_(max_depth),
-        build_(build),
         bytes_at_(bytes_at),
         byte_array_key_(byte_array_key),
         keep_repeats_(keep_repeats) {}
@@ -111,7 +108,7 @@ class BodyBuilder {
   bool at_byte_element() const { return reading_bytes() && depth_ == bytes_depth_; }
   bool bytes_failed() const { return bytes_error_.has_value(); }
   // Values go into the tree unless they lie inside the byte array.
-  bool building() const { return build_ && !reading_bytes(); }
+  bool building() const { return !reading_bytes(); }
 
   // One element of the byte array, judged as the tree reader judges it; after the first bad
   // one the rest are only checked as JSON.
@@ -233,7 +230,6 @@ class BodyBuilder {
 
   const size_t text_size_;
   const int max_depth_;
-  const bool build_;
   const BytesAt bytes_at_;
   const std::string_view byte_array_key_;
   const bool keep_repeats_;
@@ -261,15 +257,14 @@ struct Parsed {
   std::optional<CommandArgs::ByteArray> byte_array;
 };
 
-Parsed parse(std::string_view text, int max_depth, bool build, BytesAt bytes_at, std::string_view key,
-             bool keep_repeats) {
+Parsed parse(std::string_view text, int max_depth, BytesAt bytes_at, std::string_view key, bool keep_repeats) {
   // The tree library skips a byte order mark at the start; so does this.
   const std::string_view whole = text;
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   bj::parse_options options;
   // One level more than allowed: an empty container there holds no value and passes.
   options.max_depth = static_cast<std::size_t>(max_depth) + 1;
-  bj::basic_parser<BodyBuilder> parser(options, text.size(), max_depth, build, bytes_at, key, keep_repeats);
+  bj::basic_parser<BodyBuilder> parser(options, text.size(), max_depth, bytes_at, key, keep_repeats);
   bj::error_code ec;
   const std::size_t read = parser.write_some(false, text.data(), text.size(), ec);
   // The parser stops after the value and the white space behind it: anything else after
@@ -331,7 +326,7 @@ class DepthCheck {
 
 ReadBody read_json_body(std::string_view text, int max_depth, const BodyReading& how) {
   const BytesAt bytes_at = how.byte_array_key.empty() ? BytesAt::nowhere : BytesAt::member;
-  Parsed parsed = parse(text, max_depth, true, bytes_at, how.byte_array_key, how.keep_repeats);
+  Parsed parsed = parse(text, max_depth, bytes_at, how.byte_array_key, how.keep_repeats);
   ReadBody body;
   body.check = parsed.check;
   body.args.value = std::move(parsed.value);
@@ -341,10 +336,6 @@ ReadBody read_json_body(std::string_view text, int max_depth, const BodyReading&
 
 ReadBody read_command_body(std::string_view text) {
   return read_json_body(text, kMaxBodyDepth, BodyReading{kByteArrayKey, true});
-}
-
-BodyCheck check_json_body(std::string_view text, int max_depth) {
-  return parse(text, max_depth, false, BytesAt::nowhere, {}, false).check;
 }
 
 BodyCheck check_json_body_plain(std::string_view text, int max_depth) {
@@ -359,7 +350,7 @@ BodyCheck check_json_body_plain(std::string_view text, int max_depth) {
 }
 
 Result<std::vector<uint8_t>> read_byte_array_text(std::string_view text) {
-  Parsed parsed = parse(text, kMaxBodyDepth, true, BytesAt::root, {}, false);
+  Parsed parsed = parse(text, kMaxBodyDepth, BytesAt::root, {}, false);
   if (parsed.check != BodyCheck::json) return error("not JSON");
   if (parsed.byte_array) return std::move(parsed.byte_array->bytes);
   return read_byte_array(parsed.value);

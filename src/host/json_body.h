@@ -43,9 +43,6 @@ inline constexpr int kMaxBodyDepth = 256;
 inline constexpr std::string_view kByteArrayKey = "bytes";
 ReadBody read_command_body(std::string_view text);
 
-// The verdict alone.
-BodyCheck check_json_body(std::string_view text, int max_depth);
-
 // The verdict of the tree library's own parser, with its depth callback: defines what the
 // reader must give.
 BodyCheck check_json_body_plain(std::string_view text, int max_depth);

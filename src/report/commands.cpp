@@ -43,8 +43,7 @@ Answer move_deleted_command(const CommandArgs& args, const DeniedPlaces& denied)
 
 }  // namespace
 
-void register_report_commands(CommandTable& table, const DeniedPlaces& denied_to_page) {
-  const DeniedPlaces& denied = denied_to_page;
+void register_report_commands(CommandTable& table, const DeniedPlaces& denied) {
   table.add_sync("parse_report", [denied](CommandArgs& args) { return parse_report_command(args, denied); });
   table.add_sync("preview_move", [denied](CommandArgs& args) { return preview_move_command(args, denied); });
   table.add_sync("move_deleted", [denied](CommandArgs& args) { return move_deleted_command(args, denied); });

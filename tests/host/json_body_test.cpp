@@ -12,6 +12,14 @@
 namespace velmora {
 namespace {
 
+// The reader's verdict, the same whether a body is read for the program's own commands or for
+// a plugin command.
+BodyCheck verdict(std::string_view text) {
+  const BodyCheck own = read_command_body(text).check;
+  EXPECT_EQ(read_json_body(text, kMaxBodyDepth).check, own) << text.substr(0, 40);
+  return own;
+}
+
 TEST(JsonBody, RefusesWhatIsNotJsonAndWhatNestsTooDeep) {
   auto nested = [](int levels, const std::string& inner) {
     return std::string(levels, '[') + inner + std::string(levels, ']');
@@ -38,7 +46,7 @@ TEST(JsonBody, RefusesWhatIsNotJsonAndWhatNestsTooDeep) {
       {nested(300, "1") + ",", BodyCheck::not_json},
   };
   for (const auto& [text, expected] : cases) {
-    EXPECT_EQ(check_json_body(text, kMaxBodyDepth), expected) << text.substr(0, 40);
+    EXPECT_EQ(verdict(text), expected) << text.substr(0, 40);
     EXPECT_EQ(check_json_body_plain(text, kMaxBodyDepth), expected) << text.substr(0, 40);
   }
 }
@@ -73,7 +81,7 @@ TEST(JsonBody, DepthRuleMatchesTheValueReader) {
         if (depth > kMaxBodyDepth) too_deep = true;
         return !too_deep;
       });
-      EXPECT_EQ(check_json_body(text, kMaxBodyDepth) == BodyCheck::too_deep, too_deep) << levels << inner;
+      EXPECT_EQ(verdict(text) == BodyCheck::too_deep, too_deep) << levels << inner;
     }
   }
 }
@@ -90,7 +98,7 @@ TEST(JsonBody, FastCheckAgreesWithTheLibrary) {
       R"({"path":"/p","bytes":[0,1,255,12,99]})",
   };
   for (const std::string& text : texts) {
-    EXPECT_EQ(check_json_body(text, kMaxBodyDepth), check_json_body_plain(text, kMaxBodyDepth)) << text;
+    EXPECT_EQ(verdict(text), check_json_body_plain(text, kMaxBodyDepth)) << text;
   }
   // Damaged bodies: each byte of a valid one replaced, dropped or doubled, at random.
   const std::string seed = R"({"path":"/tmp/a\u00e9\"b.webp","n":-1.5e3,"ok":[true,false,null],"bytes":[0,12,255,7]})";
@@ -106,7 +114,7 @@ TEST(JsonBody, FastCheckAgreesWithTheLibrary) {
         default: text.insert(at, 1, text[at]); break;
       }
     }
-    ASSERT_EQ(check_json_body(text, kMaxBodyDepth), check_json_body_plain(text, kMaxBodyDepth)) << text;
+    ASSERT_EQ(verdict(text), check_json_body_plain(text, kMaxBodyDepth)) << text;
   }
 }
 
@@ -171,7 +179,7 @@ TEST(JsonBody, AgreesWithTheReferenceParserOnRandomBodies) {
       }
     }
     const BodyCheck expected = Json::accept(text) ? BodyCheck::json : BodyCheck::not_json;
-    ASSERT_EQ(check_json_body(text, kMaxBodyDepth), expected) << text;
+    ASSERT_EQ(verdict(text), expected) << text;
     ASSERT_EQ(check_json_body_plain(text, kMaxBodyDepth), expected) << text;
   }
 }

@@ -1,7 +1,6 @@
 #include "shell/services/fs_service.h"
 
 #include <cerrno>
-#include <exception>
 
 #include "host/args.h"
 #include "host/file_answer.h"
@@ -136,15 +135,7 @@ Answer FsService::read_dir(const CommandArgs& args) const {
 // answer comes back through the main loop as the responder gives it.
 void FsService::read_on_worker(PluginRequest& request, AnswerForm form) const {
   run_on_worker([this, args = std::move(request.args), respond = request.respond, form] {
-    Answer answer;
-    try {
-      answer = read_file(args, form);
-    } catch (const std::exception& e) {
-      answer = failure(e.what());
-    } catch (...) {
-      answer = failure("unexpected failure");
-    }
-    respond(std::move(answer));
+    respond(answer_of([&] { return read_file(args, form); }));
   });
 }
 
