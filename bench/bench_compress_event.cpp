@@ -29,6 +29,7 @@
 #include "compress/memory_budget.h"
 #include "compress/photo_makers.h"
 #include "compress/photo_workspace.h"
+#include "host/given_paths.h"
 #include "compress/scan.h"
 #include "host/dispatcher.h"
 #include "host/json.h"
@@ -149,7 +150,8 @@ bool time_stages(const std::vector<velmora::ImageItem>& items, size_t count, con
   velmora::PhotoWorkspace ws;
   for (size_t i = 0; i < count && i < items.size(); ++i) {
     auto start = Clock::now();
-    auto orientation = velmora::load_stored_photo(items[i].path, kDenied, ws);
+    velmora::WalkedPath walked = velmora::walk_as_given(items[i].path, velmora::PathEnd::follow, kDenied);
+    auto orientation = velmora::load_walked_photo(items[i].path, walked, ws);
     if (!orientation) {
       std::fprintf(stderr, "decode failed: %s\n", orientation.error().c_str());
       return false;

@@ -8,6 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { programPath, readDialogAnswers, startApp } from '../lib/index.mjs';
+import { writeJpeg } from './events-fixtures.mjs';
 
 describe('the shell', () => {
   let app;
@@ -328,6 +329,56 @@ describe('the shell', () => {
         fs.rmSync(path.join(half, 'e2e-originals'), { recursive: true, force: true });
         fs.rmSync(path.join(half, 'e2e-report.csv'), { force: true });
       }
+    }
+  });
+
+  test('walks down from the data folder pass the web view profile by, as if it were not there', async () => {
+    const identifier = 'io.velmora.desktopapp';
+    const dataFolder = path.join(app.dataRoot, 'data', identifier);
+    const profile = path.join(dataFolder, 'webview');
+    const planted = [path.join(profile, 'Planted', 'secret.jpg'), path.join(profile, 'SecretAlbum', 'secretphoto.jpg')];
+    const album = path.join(dataFolder, 'e2e-album');
+    const made = [album, path.join(dataFolder, 'e2e-to-profile'), path.join(dataFolder, '__brindle_temp'), path.join(dataFolder, 'move-log.txt')];
+    const contents = () => planted.map((file) => fs.readFileSync(file).toString('base64'));
+    try {
+      for (const file of [...planted, path.join(album, 'own.jpg')]) {
+        fs.mkdirSync(path.dirname(file), { recursive: true });
+        writeJpeg(file, 64, 48);
+      }
+      fs.symlinkSync(planted[1], path.join(album, 'link.jpg'));
+      fs.symlinkSync(profile, path.join(dataFolder, 'e2e-to-profile'));
+      const before = contents();
+      const entries = [
+        ['webview', 'webview/Planted/secret', 'secret.jpg'],
+        ['e2e-to-profile', 'e2e-to-profile/Planted/secret', 'secret.jpg'],
+        ['e2e-album', 'e2e-album/link', 'link.jpg'],
+      ];
+      const job = { folder: dataFolder, thumbW: 400, thumbQ: 74, viewW: 1400, viewQ: 83 };
+      const missing = entries.map(([, rel]) => rel);
+      const calls = [
+        ['scan_albums', { folder: dataFolder }, { albums: [{ album: 'e2e-album', count: 1 }], total: 1, has_temp: false, conflicts: [] }],
+        ['preview_move', { folder: dataFolder, entries }, { plan: [], total_found: 0, missing }],
+        ['move_deleted', { folder: dataFolder, entries, dryRun: true }, { moved: 0, skipped: 3, errors: 0, dry_run: true, log_path: null }],
+        ['move_deleted', { folder: dataFolder, entries, dryRun: false },
+          { moved: 0, skipped: 3, errors: 0, dry_run: false, log_path: path.join(dataFolder, 'move-log.txt') }],
+        ['compress_event', job, { relpaths: ['e2e-album/own_thumb.webp', 'e2e-album/own_view.webp', '_dims.json'], total: 1 }],
+        ['list_temp_previews', { folder: dataFolder }, ['e2e-album/own_thumb.webp', 'e2e-album/own_view.webp', '_dims.json']],
+      ];
+      for (const [command, args, value] of calls) {
+        const answer = await app.invoke(command, args);
+        if (command === 'list_temp_previews') answer.value?.sort();
+        assert.deepEqual(answer, { ok: true, value }, command);
+      }
+      const listed = await app.invoke('plugin:fs|read_dir', { path: dataFolder });
+      assert.equal(listed.ok, true, listed.error);
+      assert.equal(listed.value.some((entry) => entry.name === 'webview'), false, 'the profile is not listed in its folder');
+      assert.deepEqual(await app.invoke('delete_temp', { folder: dataFolder }), { ok: true, value: null });
+      assert.deepEqual(contents(), before, 'the planted photos stay where they were');
+      assert.equal(fs.existsSync(path.join(profile, 'deleted')), false, 'no folder was made in the profile');
+      assert.deepEqual(fs.readdirSync(path.join(profile, 'Planted')), ['secret.jpg']);
+    } finally {
+      for (const place of made) fs.rmSync(place, { recursive: true, force: true });
+      for (const file of planted) fs.rmSync(path.dirname(file), { recursive: true, force: true });
     }
   });
 

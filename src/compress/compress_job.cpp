@@ -1,5 +1,6 @@
 #include "compress/compress_job.h"
 
+#include <cerrno>
 #include <exception>
 #include <set>
 #include <string_view>
@@ -35,11 +36,11 @@ namespace {
 // in an output's place is absent, so the photo is made anew and the link replaced. Leftovers
 // of cut-off writes carry other names and never count. Both files lie in the photo's own
 // folder (the suffixes hold no "/"), which is entered once.
-bool outputs_present(const Fd& temp, std::string_view thumb_name, std::string_view view_name) {
-  Result<Fd> folder = open_subfolder(temp, split_last_name(thumb_name).first, false);
+bool outputs_present(FolderBelow temp, std::string_view thumb_name, std::string_view view_name) {
+  Result<HeldFolder> folder = enter_path_below(temp, split_last_name(thumb_name).first, false, OpenMode::location);
   if (!folder) return false;
   const auto present = [&](std::string_view name) {
-    const EntryType type = child_type(*folder, split_last_name(name).second);
+    const EntryType type = type_below(*folder, split_last_name(name).second, LastLink::itself);
     return type == EntryType::file || type == EntryType::folder;
   };
   return present(thumb_name) && present(view_name);
@@ -54,7 +55,7 @@ struct PlannedPhoto {
 
 // A photo is kept when both its files are present, or when an earlier photo of the list
 // shares its rel: that one writes them first (or the job ends before this one).
-std::vector<PlannedPhoto> plan_photos(const std::vector<ImageItem>& items, const Fd& temp) {
+std::vector<PlannedPhoto> plan_photos(const std::vector<ImageItem>& items, FolderBelow temp) {
   std::vector<PlannedPhoto> plan;
   plan.reserve(items.size());
   std::set<std::string_view> rels;
@@ -90,10 +91,16 @@ Result<CompressResult> run_compress_job(const CompressParams& params, EventSink&
 
 Result<CompressResult> run_compress_job(const CompressParams& params, EventSink& events, uint32_t in_flight,
                                         MemoryBudget& budget) {
-  Result<Fd> temp = make_temp_folder(params.folder, MissingFolder::refuse, params.denied);
+  // The folder is held from here on: the scan and every photo are reached from it, so a folder
+  // renamed or replaced meanwhile still gives its own photos, never another folder's.
+  Result<HeldFolder> originals = hold_originals(params.folder, MissingFolder::refuse, params.denied);
+  if (!originals) return originals.take_error();
+  Result<HeldFolder> temp = make_temp_folder(*originals);
+  // Removed since it was held: the folder is gone.
+  if (!temp && temp.os_code() == ENOENT) return error(std::string(kFolderMissingText));
   if (!temp) return temp.take_error();
 
-  const std::vector<ImageItem> items = scan_images(params.folder, params.denied);
+  const std::vector<ImageItem> items = scan_images(*originals, params.folder);
   std::vector<PlannedPhoto> plan = plan_photos(items, *temp);
   std::vector<const ImageItem*> to_make;
   for (const PlannedPhoto& photo : plan) {
@@ -101,7 +108,7 @@ Result<CompressResult> run_compress_job(const CompressParams& params, EventSink&
   }
   // Photos are made ahead on other threads but written, indexed and reported here in scan
   // order, so files, events and the first failure are those of one photo after the other.
-  PhotoMakers makers(params, std::move(to_make), in_flight, budget);
+  PhotoMakers makers(params, *originals, std::move(to_make), in_flight, budget);
 
   CompressResult result;
   result.total = items.size();
@@ -125,7 +132,7 @@ Result<CompressResult> run_compress_job(const CompressParams& params, EventSink&
     emit_progress(events, CompressProgress{done, result.total, photo.item->album});
   }
 
-  Status written = write_dims_index(*temp, index);
+  Status written = write_dims_index(temp->fd, index);
   if (!written) return written.take_error();
   result.relpaths.emplace_back(kDimsFileName);
   return result;

@@ -25,7 +25,9 @@ Result<std::string> compress_cover(const std::string& folder, const std::string&
                                    const DeniedPlaces& denied) {
   Result<WalkedPath> source = judged_source(src_path, denied);
   if (!source) return source.take_error();
-  Result<Fd> temp = make_temp_folder(folder, MissingFolder::create, denied);
+  Result<HeldFolder> originals = hold_originals(folder, MissingFolder::create, denied);
+  if (!originals) return originals.take_error();
+  Result<HeldFolder> temp = make_temp_folder(*originals);
   if (!temp) return temp.take_error();
 
   // Made as the job makes photos; the memory goes back when the cover is done.
@@ -36,7 +38,7 @@ Result<std::string> compress_cover(const std::string& folder, const std::string&
   const DecodedImage& cover = fit_upright(ws, *orientation, {FitRule::Kind::square, kCoverMaxSide});
   // The full-size image is freed before the cover is encoded.
   if (&cover != &ws.stored) ws.stored = DecodedImage{};
-  Status saved = save_webp(cover, kCoverQuality, *temp, kCoverFileName);
+  Status saved = save_webp(cover, kCoverQuality, temp->fd, kCoverFileName);
   if (!saved) return saved.take_error();
   return std::string(kCoverFileName);
 }

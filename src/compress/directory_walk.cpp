@@ -1,6 +1,7 @@
 #include "compress/directory_walk.h"
 
-#include <cerrno>
+#include <sys/stat.h>
+
 #include <memory>
 #include <optional>
 
@@ -11,14 +12,35 @@
 namespace velmora {
 namespace {
 
-// Folders held open at once; deeper ones make the oldest open folder read ahead and close.
+// Folders held open at once, the root the caller holds among them; deeper ones make the oldest
+// open listing read ahead and close.
 constexpr size_t kMaxOpenFolders = 10;
+
+// Which folder a descriptor stands for, to know a folder again when it is entered anew.
+struct FolderId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FolderId&) const = default;
+};
+
+std::optional<FolderId> id_of(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return FolderId{info.st_dev, info.st_ino};
+}
+
+struct Listed {
+  std::string name;
+  EntryKind kind = EntryKind::Other;
+};
 
 struct Frame {
   std::string path;
   std::vector<std::string> parts;
+  std::string real_path;
+  FolderId id;
   std::optional<FolderListing> listing;  // open while entries are read from the system
-  std::vector<std::string> read_ahead;   // what was left when the folder was closed early
+  std::vector<Listed> read_ahead;        // what was left when the folder was closed early
   size_t next = 0;
 };
 
@@ -30,110 +52,149 @@ EntryKind kind_of(EntryType type) {
   }
 }
 
-// Asked of the file system, never taken from the listing's entry type: a folder that can be
-// listed but not entered gives names whose metadata cannot be read, and those are neither.
-EntryKind kind_at(const std::string& path, Links links, const DeniedPlaces& denied) {
-  if (links == Links::as_entries) return kind_of(path_type(path, LastLink::itself));
-  // A link into a denied place is never looked at: a file by its name, refused to whoever opens it.
-  const Result<EntryType> type = entry_type_as_given(path, denied);
-  return type ? kind_of(*type) : EntryKind::File;
-}
+class TreeWalk {
+ public:
+  TreeWalk(FolderBelow root, Links links, const std::function<void(const WalkEntry&)>& visit)
+      : root_(root), links_(links), visit_(visit) {}
 
-bool next_listed(Frame& frame, std::string& out) {
-  if (frame.listing) {
-    ListedName listed;
-    // The end, or a listing error: the rest of this folder is skipped.
-    Result<bool> more = frame.listing->next(listed);
-    if (!more || !*more) return false;
-    out = std::move(listed.name);
-    return true;
+  void run(const std::string& root_text) {
+    visit_(WalkEntry{root_text, {}, EntryKind::Directory});
+    Result<FolderListing> listing = list_below(root_);
+    const std::optional<FolderId> id = id_of(root_.fd);
+    if (!listing || !id) return;
+    push(root_text, {}, std::string(root_.real_path), *id, std::move(*listing));
+    while (!stack_.empty()) {
+      Frame& frame = *stack_.back();
+      std::optional<Listed> listed = next_listed(frame);
+      if (!listed) {
+        if (frame.listing) --open_count_;
+        stack_.pop_back();
+        continue;
+      }
+      WalkEntry entry;
+      entry.path = join_path(frame.path, listed->name);
+      entry.parts = frame.parts;
+      entry.parts.push_back(listed->name);
+      entry.kind = listed->kind;
+      visit_(entry);
+      if (entry.kind == EntryKind::Directory) enter(frame, listed->name, std::move(entry));
+    }
   }
-  if (frame.next >= frame.read_ahead.size()) return false;
-  out = std::move(frame.read_ahead[frame.next++]);
-  return true;
-}
 
-// The root, judged as a whole: what stands there, and when it is a folder its listing, opened
-// from what the walk reached. Nothing else of the walk is kept open.
-struct RootFolder {
-  EntryType type = EntryType::missing;
-  Result<Fd> listing = os_failure("", ENOTDIR);
+ private:
+  FolderBelow view(const Frame& frame) const { return FolderBelow{frame.listing->folder(), frame.real_path, root_.denied}; }
+
+  // Asked of the file system, never taken from the listing's entry type: a folder that can be
+  // listed but not entered gives names whose metadata cannot be read, and those are neither.
+  EntryKind kind_in(const Frame& frame, const std::string& name) const {
+    return kind_of(type_below(view(frame), name, links_ == Links::follow ? LastLink::follow : LastLink::itself));
+  }
+
+  std::optional<Listed> next_listed(Frame& frame) {
+    if (frame.listing) {
+      ListedName listed;
+      // The end, or a listing error: the rest of this folder is skipped.
+      Result<bool> more = frame.listing->next(listed);
+      if (!more || !*more) return std::nullopt;
+      const EntryKind kind = kind_in(frame, listed.name);
+      return Listed{std::move(listed.name), kind};
+    }
+    if (frame.next >= frame.read_ahead.size()) return std::nullopt;
+    return std::move(frame.read_ahead[frame.next++]);
+  }
+
+  void read_ahead_and_close(Frame& frame) {
+    std::vector<Listed> rest;
+    while (std::optional<Listed> listed = next_listed(frame)) rest.push_back(std::move(*listed));
+    frame.listing.reset();
+    frame.read_ahead = std::move(rest);
+    frame.next = 0;
+  }
+
+  void make_room() {
+    if (open_count_ + 1 < kMaxOpenFolders) return;  // the root the caller holds is one
+    for (auto& frame : stack_) {
+      if (frame->listing) {
+        read_ahead_and_close(*frame);
+        --open_count_;
+        return;
+      }
+    }
+  }
+
+  // A folder closed early, entered again from the root name by name; only the same folder will
+  // do, so a folder swapped meanwhile is skipped like one that cannot be opened.
+  Result<HeldFolder> reopen(const Frame& frame) const {
+    Result<HeldFolder> folder = hold_again(root_, OpenMode::location);
+    for (const std::string& name : frame.parts) {
+      if (!folder) break;
+      folder = enter_below(*folder, name, OpenMode::location);
+    }
+    if (folder && id_of(folder->fd.get()) != frame.id) return os_failure("", ENOENT);
+    return folder;
+  }
+
+  // Only real folders are entered: a link in a folder's place is not followed (the root is).
+  void enter(Frame& parent, const std::string& name, WalkEntry entry) {
+    make_room();
+    Result<HeldFolder> folder = os_failure("", ENOENT);
+    if (parent.listing) {
+      folder = enter_below(view(parent), name, OpenMode::folder);
+    } else if (Result<HeldFolder> again = reopen(parent)) {
+      folder = enter_below(*again, name, OpenMode::folder);
+    }
+    if (!folder) return;  // cannot be opened: skipped, the walk goes on
+    const std::optional<FolderId> id = id_of(folder->fd.get());
+    if (!id) return;
+    std::string real_path = folder->real_path;
+    Result<FolderListing> listing = FolderListing::take(std::move(folder->fd), LeftOut{real_path, root_.denied});
+    if (!listing) return;
+    push(std::move(entry.path), std::move(entry.parts), std::move(real_path), *id, std::move(*listing));
+  }
+
+  void push(std::string path, std::vector<std::string> parts, std::string real_path, FolderId id,
+            FolderListing listing) {
+    auto frame = std::make_unique<Frame>();
+    frame->path = std::move(path);
+    frame->parts = std::move(parts);
+    frame->real_path = std::move(real_path);
+    frame->id = id;
+    frame->listing.emplace(std::move(listing));
+    stack_.push_back(std::move(frame));
+    ++open_count_;
+  }
+
+  FolderBelow root_;
+  Links links_;
+  const std::function<void(const WalkEntry&)>& visit_;
+  std::vector<std::unique_ptr<Frame>> stack_;
+  size_t open_count_ = 0;
 };
 
-RootFolder open_root(const std::string& root, const DeniedPlaces& denied) {
-  const WalkedPath walked = walk_as_given(root, PathEnd::follow, denied);
-  RootFolder opened;
-  if (!walked.reached) return opened;
-  opened.type = walked.name.empty() ? EntryType::folder : child_type(walked.folder, walked.name);
-  if (opened.type == EntryType::folder) opened.listing = open_reached(walked, OpenMode::folder);
-  return opened;
-}
-
-void read_ahead_and_close(Frame& frame) {
-  std::string name;
-  std::vector<std::string> rest;
-  while (next_listed(frame, name)) rest.push_back(std::move(name));
-  frame.listing.reset();
-  frame.read_ahead = std::move(rest);
-  frame.next = 0;
-}
-
 }  // namespace
+
+void walk_tree(FolderBelow root, const std::string& root_text, Links links,
+               const std::function<void(const WalkEntry&)>& visit) {
+  TreeWalk(root, links, visit).run(root_text);
+}
 
 void walk_tree(const std::string& root, Links links, const DeniedPlaces& denied,
                const std::function<void(const WalkEntry&)>& visit) {
   if (!os_path(root)) return;
-  RootFolder opened = open_root(root, denied);
-  WalkEntry root_entry{root, {}, kind_of(opened.type)};
-  visit(root_entry);
-  if (root_entry.kind != EntryKind::Directory) return;
-
-  std::vector<std::unique_ptr<Frame>> stack;
-  size_t open_count = 0;
-  auto make_room = [&] {
-    if (open_count < kMaxOpenFolders) return;
-    for (auto& frame : stack) {
-      if (frame->listing) {
-        read_ahead_and_close(*frame);
-        --open_count;
-        return;
-      }
-    }
-  };
-  auto push = [&](std::string path, std::vector<std::string> parts, Result<Fd> folder) {
-    if (!folder) return;  // cannot be opened: skipped, the walk goes on
-    Result<FolderListing> listing = FolderListing::take(std::move(*folder));
-    if (!listing) return;
-    auto frame = std::make_unique<Frame>();
-    frame->path = std::move(path);
-    frame->parts = std::move(parts);
-    frame->listing.emplace(std::move(*listing));
-    stack.push_back(std::move(frame));
-    ++open_count;
-  };
-
-  push(root, {}, std::move(opened.listing));
-  while (!stack.empty()) {
-    Frame& frame = *stack.back();
-    std::string name;
-    if (!next_listed(frame, name)) {
-      if (frame.listing) --open_count;
-      stack.pop_back();
-      continue;
-    }
-    WalkEntry entry;
-    entry.path = join_path(frame.path, name);
-    entry.parts = frame.parts;
-    entry.parts.push_back(std::move(name));
-    entry.kind = kind_at(entry.path, links, denied);
-    visit(entry);
-    if (entry.kind == EntryKind::Directory) {
-      make_room();
-      // Only real folders are entered: a link in a folder's place is not followed (the root is).
-      Result<Fd> folder = open_path(entry.path, OpenMode::folder, LastLink::itself);
-      push(std::move(entry.path), std::move(entry.parts), std::move(folder));
-    }
+  // The root, judged as a whole: what stands there, and when it is a folder, held. Nothing else
+  // of the judging walk is kept open.
+  EntryType type = EntryType::missing;
+  Result<HeldFolder> folder = os_failure("", ENOTDIR);
+  {
+    const WalkedPath walked = walk_as_given(root, PathEnd::follow, denied);
+    if (walked.reached) type = walked.name.empty() ? EntryType::folder : child_type(walked.folder, walked.name);
+    if (type == EntryType::folder) folder = hold_reached(walked, OpenMode::location, denied);
   }
+  if (!folder) {
+    visit(WalkEntry{root, {}, kind_of(type)});
+    return;
+  }
+  walk_tree(*folder, root, links, visit);
 }
 
 }  // namespace velmora

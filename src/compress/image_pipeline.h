@@ -69,8 +69,7 @@ DecodedImage fit_into_square(const DecodedImage& image, uint32_t max_side);
 std::vector<uint8_t> convert_to_rgb8(const DecodedImage& image);
 
 // Writes the image as one lossy WebP file at a quality on libwebp's 0..100
-// scale to `name` ("/" between parts) below `folder`, creating missing
-// sub-folders without ever entering a link. The file appears at its name only
+// scale to the file `name` in `folder`. The file appears at its name only
 // once it is whole. Errors: the system's error text or the encoder's error
 // name ("VP8_ENC_ERROR_BAD_DIMENSION", ...).
 Status save_webp(const DecodedImage& image, float quality, const Fd& folder, std::string_view name);

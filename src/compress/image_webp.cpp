@@ -79,13 +79,10 @@ Result<std::vector<uint8_t>> encode_webp(const DecodedImage& image, float qualit
 }  // namespace imaging
 
 Status save_webp(const DecodedImage& image, float quality, const Fd& folder, std::string_view name) {
-  const auto [subfolder, file_name] = split_last_name(name);
-  Result<Fd> target = open_subfolder(folder, subfolder, true);
-  if (!target) return target.take_error();
   std::vector<uint8_t> scratch;
   Result<std::vector<uint8_t>> bytes = imaging::encode_webp(image, quality, scratch);
   if (!bytes) return bytes.take_error();
-  return replace_file(*target, file_name, *bytes);
+  return replace_file(folder, name, *bytes);
 }
 
 }  // namespace velmora

@@ -40,11 +40,12 @@ MadePhoto photo_of_sizes(MadeSize thumb, MadeSize view) {
   return made;
 }
 
-std::optional<MadePhoto> decode_for_making(const std::string& path, const DeniedPlaces& denied, PhotoWorkspace& ws,
+std::optional<MadePhoto> decode_for_making(const ImageItem& photo, FolderBelow originals, PhotoWorkspace& ws,
                                            uint32_t& orientation, const AdmitPhoto& admit) {
   MadePhoto failed;
   try {
-    Result<uint32_t> read = load_stored_photo(path, denied, ws, admit);
+    WalkedPath walked = walk_below(originals, photo.names);
+    Result<uint32_t> read = load_walked_photo(photo.path, walked, ws, admit);
     if (read) {
       orientation = *read;
       return std::nullopt;
@@ -57,12 +58,12 @@ std::optional<MadePhoto> decode_for_making(const std::string& path, const Denied
   return failed;
 }
 
-Result<ImageSize> write_made_photo(const MadePhoto& made, const Fd& temp, std::string_view thumb_name,
+Result<ImageSize> write_made_photo(const MadePhoto& made, FolderBelow temp, std::string_view thumb_name,
                                    std::string_view view_name) {
   if (made.thrown) std::rethrow_exception(made.thrown);
   if (made.stop == MadePhoto::Stop::decode) return made.failure;
   // Both files lie in the photo's own folder (the suffixes hold no "/"): it is entered once.
-  Result<Fd> folder = open_subfolder(temp, split_last_name(thumb_name).first, true);
+  Result<HeldFolder> folder = enter_path_below(temp, split_last_name(thumb_name).first, true);
   if (!folder) return folder.take_error();
   struct Output {
     std::string_view name;
@@ -72,7 +73,7 @@ Result<ImageSize> write_made_photo(const MadePhoto& made, const Fd& temp, std::s
   for (const Output& output : {Output{thumb_name, MadePhoto::Stop::thumb, made.thumb},
                                Output{view_name, MadePhoto::Stop::view, made.view}}) {
     if (made.stop == output.failed_here) return made.failure;
-    Status written = replace_file(*folder, split_last_name(output.name).second, output.bytes);
+    Status written = replace_file(folder->fd, split_last_name(output.name).second, output.bytes);
     if (!written) return written.take_error();
   }
   return made.thumb_size;

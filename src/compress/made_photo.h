@@ -43,16 +43,17 @@ MadeSize make_size(const DecodedImage& stored, uint32_t orientation, uint32_t wi
 // thumbnail and then the view gives, stopping at the thumbnail's failure.
 MadePhoto photo_of_sizes(MadeSize thumb, MadeSize view);
 
-// Decodes the photo into the workspace's stored image and gives its orientation; a failure
-// (or exception) comes back as the photo's result instead. `admit` is asked before the pixels.
-std::optional<MadePhoto> decode_for_making(const std::string& path, const DeniedPlaces& denied, PhotoWorkspace& ws,
+// Decodes the photo, reached from the originals folder the job holds, into the workspace's
+// stored image and gives its orientation; a failure (or exception) comes back as the photo's
+// result instead. `admit` is asked before the pixels.
+std::optional<MadePhoto> decode_for_making(const ImageItem& photo, FolderBelow originals, PhotoWorkspace& ws,
                                            uint32_t& orientation, const AdmitPhoto& admit);
 
 // Writes what was made below the temp folder: the thumbnail's folder, the thumbnail, the
 // view's folder, the view (folders entered without following a link, each file renamed into
 // place once whole), stopping with the first failure there or in making. Gives the
 // thumbnail's size.
-Result<ImageSize> write_made_photo(const MadePhoto& made, const Fd& temp, std::string_view thumb_name,
+Result<ImageSize> write_made_photo(const MadePhoto& made, FolderBelow temp, std::string_view thumb_name,
                                    std::string_view view_name);
 
 }  // namespace velmora

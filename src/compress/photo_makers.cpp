@@ -46,9 +46,10 @@ uint32_t photos_in_flight_here() {
   return photos_in_flight(processors, physical_memory_bytes(), kPhotoBytes);
 }
 
-PhotoMakers::PhotoMakers(const CompressParams& params, std::vector<const ImageItem*> photos, uint32_t makers,
-                         MemoryBudget& budget)
+PhotoMakers::PhotoMakers(const CompressParams& params, FolderBelow originals, std::vector<const ImageItem*> photos,
+                         uint32_t makers, MemoryBudget& budget)
     : params_(params),
+      originals_(originals),
       photos_(std::move(photos)),
       ahead_(size_t{std::max(1u, makers)} * 2),
       budget_(budget),
@@ -209,7 +210,7 @@ void PhotoMakers::make_photos() {
     slot.photo = j;
     lock.unlock();
     std::optional<MadePhoto> failed =
-        decode_for_making(photos_[j]->path, params_.denied, slot.decoded, slot.orientation,
+        decode_for_making(*photos_[j], originals_, slot.decoded, slot.orientation,
                           [this, slot_index](const imaging::DecodeNeed& need, uint32_t orientation) {
                             return admit(slot_index, need, orientation);
                           });
@@ -237,7 +238,7 @@ MadePhoto PhotoMakers::take_next() {
     Slot& slot = slots_[0];
     slot.photo = j;
     std::optional<MadePhoto> failed =
-        decode_for_making(photos_[j]->path, params_.denied, slot.decoded, slot.orientation,
+        decode_for_making(*photos_[j], originals_, slot.decoded, slot.orientation,
                           [this](const imaging::DecodeNeed& need, uint32_t orientation) {
                             return admit(0, need, orientation);
                           });

@@ -31,8 +31,9 @@ class PhotoMakers {
   // `makers` threads with one and a half times as many decoded photos at once; with fewer than two, every photo
   // is made by take_next() on the caller's thread. A photo that needs more than the whole budget waits until no
   // other photo holds any of it and is then made alone.
-  PhotoMakers(const CompressParams& params, std::vector<const ImageItem*> photos, uint32_t makers,
-              MemoryBudget& budget);
+  // The photos are reached from `originals`, which the caller holds while the makers live.
+  PhotoMakers(const CompressParams& params, FolderBelow originals, std::vector<const ImageItem*> photos,
+              uint32_t makers, MemoryBudget& budget);
   ~PhotoMakers();
   PhotoMakers(const PhotoMakers&) = delete;
   PhotoMakers& operator=(const PhotoMakers&) = delete;
@@ -76,6 +77,7 @@ class PhotoMakers {
   // buffers below are freed, and the memory trimmed after.
   JobAllocatorSettings allocator_;
   const CompressParams& params_;
+  const FolderBelow originals_;
   const std::vector<const ImageItem*> photos_;
   const size_t ahead_;  // photos started but not yet taken, at most
   MemoryBudget& budget_;

@@ -52,12 +52,6 @@ Error photo_failure(const std::string& path, const std::string& text) {
   return error(to_valid_utf8(path) + ": " + text);
 }
 
-Result<uint32_t> load_stored_photo(const std::string& path, const DeniedPlaces& denied, PhotoWorkspace& ws,
-                                   const AdmitPhoto& admit) {
-  WalkedPath walked = walk_as_given(path, PathEnd::follow, denied);
-  return load_walked_photo(path, walked, ws, admit);
-}
-
 Result<uint32_t> load_walked_photo(const std::string& path, WalkedPath& walked, PhotoWorkspace& ws,
                                    const AdmitPhoto& admit) {
   if (!walked.reached) return photo_failure(path, walk_failure(walked).text);

@@ -32,12 +32,10 @@ struct FitRule {
 // holds and the photo's orientation; an error ends the load with its text. It must not throw.
 using AdmitPhoto = std::function<Status(const imaging::DecodeNeed& need, uint32_t orientation)>;
 
-// read_orientation, then the photo decoded into ws.stored; gives the orientation. Error:
-// load_upright_image's text, and for a photo (or its link) that leads into a denied place the
-// path, ": " and kProfileRefusalText. The path is walked once; both reads open what it reached.
-Result<uint32_t> load_stored_photo(const std::string& path, const DeniedPlaces& denied, PhotoWorkspace& ws,
-                                   const AdmitPhoto& admit = {});
-// The same for a path already walked (PathEnd::follow).
+// read_orientation, then the photo that a walk reached (as PathEnd::follow reaches it) decoded
+// into ws.stored; gives the orientation. Error: load_upright_image's text, named by `path`, and
+// for a walk that did not reach its end the path, ": " and why (kProfileRefusalText for a
+// denied place). Both reads open what the walk reached.
 Result<uint32_t> load_walked_photo(const std::string& path, WalkedPath& walked, PhotoWorkspace& ws,
                                    const AdmitPhoto& admit = {});
 

@@ -1,6 +1,8 @@
 #include "compress/scan.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <string_view>
 
 #include "compress/directory_walk.h"
@@ -44,9 +46,11 @@ bool has_photo_extension(std::string_view name) {
 
 }  // namespace
 
-std::vector<ImageItem> scan_images(const std::string& folder, const DeniedPlaces& denied) {
-  std::vector<ImageItem> items;
-  walk_tree(folder, Links::follow, denied, [&](const WalkEntry& entry) {
+namespace {
+
+// The walk's visit that keeps the photos.
+std::function<void(const WalkEntry&)> photo_collector(std::vector<ImageItem>& items) {
+  return [&items](const WalkEntry& entry) {
     if (entry.kind != EntryKind::File || entry.parts.empty()) return;
     const std::string& file_name = entry.parts.back();
     if (!has_photo_extension(file_name)) return;
@@ -60,6 +64,7 @@ std::vector<ImageItem> scan_images(const std::string& folder, const DeniedPlaces
 
     ImageItem item;
     item.path = entry.path;
+    item.names = entry.parts;
     item.album = texts.size() == 1 ? std::string(kTopLevelAlbum) : texts.front();
     for (size_t i = 0; i + 1 < entry.parts.size(); ++i) {
       item.rel += texts[i];
@@ -67,9 +72,27 @@ std::vector<ImageItem> scan_images(const std::string& folder, const DeniedPlaces
     }
     item.rel += to_valid_utf8(std::string_view(file_name).substr(0, extension_dot(file_name)));
     items.push_back(std::move(item));
-  });
+  };
+}
+
+void sort_by_rel(std::vector<ImageItem>& items) {
   std::stable_sort(items.begin(), items.end(),
                    [](const ImageItem& a, const ImageItem& b) { return a.rel < b.rel; });
+}
+
+}  // namespace
+
+std::vector<ImageItem> scan_images(FolderBelow folder, const std::string& folder_text) {
+  std::vector<ImageItem> items;
+  walk_tree(folder, folder_text, Links::follow, photo_collector(items));
+  sort_by_rel(items);
+  return items;
+}
+
+std::vector<ImageItem> scan_images(const std::string& folder, const DeniedPlaces& denied) {
+  std::vector<ImageItem> items;
+  walk_tree(folder, Links::follow, denied, photo_collector(items));
+  sort_by_rel(items);
   return items;
 }
 
@@ -82,20 +105,16 @@ std::vector<AlbumCount> collect_album_counts(const std::map<std::string, uint64_
 
 namespace {
 
-bool is_folder(const Result<EntryType>& type) { return type && *type == EntryType::folder; }
-
 // A folder of a reserved name counts as it does for the walk's kinds: links followed.
-std::vector<std::string> conflicting_folders(const std::string& folder, const DeniedPlaces& denied) {
+std::vector<std::string> conflicting_folders(FolderBelow folder) {
   std::vector<std::string> conflicts;
-  Result<Fd> opened = open_as_given(folder, OpenMode::folder, denied);
-  if (!opened) return conflicts;
-  Result<FolderListing> listing = FolderListing::take(std::move(*opened));
+  Result<FolderListing> listing = list_below(folder);
   if (!listing) return conflicts;
   ListedName entry;
   // A listing that fails part way gives the names read until then.
   for (Result<bool> more = listing->next(entry); more && *more; more = listing->next(entry)) {
     const std::string name = to_valid_utf8(entry.name);
-    if (is_conflict_name(name) && is_folder(child_type_as_given(listing->folder(), entry.name, denied))) {
+    if (is_conflict_name(name) && type_below(folder, entry.name, LastLink::follow) == EntryType::folder) {
       conflicts.push_back(name);
     }
   }
@@ -105,18 +124,23 @@ std::vector<std::string> conflicting_folders(const std::string& folder, const De
 }  // namespace
 
 Result<ScanResult> scan_albums(const std::string& folder, const DeniedPlaces& denied) {
-  Result<EntryType> type = type_as_given(folder, denied);
-  if (!type) return type.take_error();
-  if (*type != EntryType::folder) return error(std::string(kFolderMissingText));
-  const std::vector<ImageItem> items = scan_images(folder, denied);
+  Result<HeldFolder> held = os_failure("", ENOENT);
+  {
+    WalkedPath walked = walk_as_given(folder, PathEnd::follow, denied);
+    if (walked.denied) return walk_failure(walked);
+    held = hold_reached(walked, OpenMode::location, denied);
+  }
+  // Missing, a file, or nothing that can be opened as a folder.
+  if (!held) return error(std::string(kFolderMissingText));
+  const std::vector<ImageItem> items = scan_images(*held, folder);
   std::map<std::string, uint64_t> counts;
   for (const ImageItem& item : items) ++counts[item.album];
 
   ScanResult result;
-  result.conflicts = conflicting_folders(folder, denied);
+  result.conflicts = conflicting_folders(*held);
   result.albums = collect_album_counts(counts);
   result.total = items.size();
-  result.has_temp = is_folder(type_as_given(temp_folder_of(folder), denied));
+  result.has_temp = type_below(*held, kTempFolderName, LastLink::follow) == EntryType::folder;
   return result;
 }
 

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "host/result.h"
-#include "platform/path_walk.h"
+#include "platform/held_folder.h"
 
 namespace velmora {
 
 struct ImageItem {
-  std::string path;   // the folder text, then the names below it after "/"
+  std::string path;   // the folder text, then the names below it after "/": how it is named
+  std::vector<std::string> names;  // the names below the folder: how it is reached (walk_below)
   std::string rel;    // relative path without the extension, "/" between parts, UTF-8
   std::string album;  // first folder of the relative path, or "Photos"
 };
@@ -28,16 +29,18 @@ struct ScanResult {
   std::vector<std::string> conflicts;
 };
 
-// Every JPEG photo below `folder`, sorted by `rel` in byte order (stable). Never fails: a
-// missing or unreadable folder, or one in a denied place, gives no photos. A link that leads
-// into a denied place counts by its name, unseen: the job refuses it when it comes to it.
+// Every JPEG photo below a folder held open (named `folder_text` in the items' paths), sorted by
+// `rel` in byte order (stable). Never fails: an unreadable folder gives no photos, and neither
+// the denied places nor links into them are there.
+std::vector<ImageItem> scan_images(FolderBelow folder, const std::string& folder_text);
+// The same for a folder from the page: a missing one, or one in a denied place, gives no photos.
 std::vector<ImageItem> scan_images(const std::string& folder, const DeniedPlaces& denied);
 
 // One item per key, in the map's (byte) order.
 std::vector<AlbumCount> collect_album_counts(const std::map<std::string, uint64_t>& counts);
 
 // The answer of `scan_albums`, or "Folder does not exist.", or kProfileRefusalText for a folder
-// in a denied place. A link there in the temp folder's or a reserved folder's place is no folder.
+// in a denied place. The folder is held once and everything is counted below it.
 Result<ScanResult> scan_albums(const std::string& folder, const DeniedPlaces& denied);
 
 }  // namespace velmora

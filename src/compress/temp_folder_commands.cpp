@@ -12,13 +12,13 @@ namespace velmora {
 
 std::vector<std::string> list_temp_previews(const std::string& folder, const DeniedPlaces& denied) {
   std::vector<std::string> listed;
-  Result<std::string> temp = temp_folder_path(folder);
-  if (!temp) return listed;
+  Result<HeldFolder> originals = hold_given_folder(folder, OpenMode::location, denied);
+  if (!originals) return listed;
   // Only the temp folder's own files are listed: a link in its place, or inside it, is not
   // the host's and is never followed.
-  Result<Fd> parent = open_as_given(folder, OpenMode::folder, denied);
-  if (!parent || child_type(*parent, kTempFolderName) != EntryType::folder) return listed;
-  walk_tree(*temp, Links::as_entries, denied, [&](const WalkEntry& entry) {
+  Result<HeldFolder> temp = enter_below(*originals, kTempFolderName, OpenMode::location);
+  if (!temp) return listed;
+  walk_tree(*temp, temp_folder_of(folder), Links::as_entries, [&](const WalkEntry& entry) {
     if (entry.kind != EntryKind::File || entry.parts.empty()) return;
     const std::string name = to_valid_utf8(entry.parts.back());
     if (!name.ends_with(".webp") && name != kDimsFileName) return;
@@ -34,13 +34,15 @@ std::vector<std::string> list_temp_previews(const std::string& folder, const Den
 
 Status delete_temp(const std::string& folder, const DeniedPlaces& denied) {
   // An empty folder text names no folder, so there is no temp folder to remove.
-  Result<std::string> temp = temp_folder_path(folder);
-  if (!temp) return ok_status();
+  if (!os_path(folder)) return ok_status();
+  WalkedPath walked = walk_as_given(folder, PathEnd::follow, denied);
+  if (walked.denied) return walk_failure(walked);
+  Result<HeldFolder> originals = hold_reached(walked, OpenMode::location, denied);
+  // No folder, so no temp folder in it.
+  if (!originals) return ok_status();
   // A link in the temp folder's place counts by where it leads; only the link is removed.
-  Result<EntryType> type = type_as_given(*temp, denied);
-  if (!type) return type.take_error();
-  if (*type != EntryType::folder) return ok_status();
-  return remove_tree(*temp);
+  if (type_below(*originals, kTempFolderName, LastLink::follow) != EntryType::folder) return ok_status();
+  return remove_tree_below(*originals, kTempFolderName);
 }
 
 }  // namespace velmora

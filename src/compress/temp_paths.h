@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "platform/path_walk.h"
+#include "platform/held_folder.h"
 #include "platform/result.h"
 
 namespace velmora {
@@ -24,15 +24,18 @@ Result<std::string> temp_folder_path(const std::string& folder);
 // The answer for an originals folder that is not there.
 inline constexpr std::string_view kFolderMissingText = "Folder does not exist.";
 
-// What making the temp folder does when the folder it belongs in is missing.
+// What holding an originals folder does when it is missing.
 enum class MissingFolder {
   create,  // made with every missing parent (covers)
   refuse,  // kFolderMissingText, nothing made (the job: it must not report a folder that is gone as empty)
 };
 
-// Makes the temp folder when it is missing, and opens it. Only a real folder is the temp
-// folder: a link in its place is not followed. A folder, or a temp folder's link, that leads
-// into a denied place gives kProfileRefusalText and nothing is made.
-Result<Fd> make_temp_folder(const std::string& folder, MissingFolder missing, const DeniedPlaces& denied);
+// The originals folder from the page, held for everything the command does below it. One that
+// leads into a denied place gives kProfileRefusalText and nothing is made.
+Result<HeldFolder> hold_originals(const std::string& folder, MissingFolder missing, const DeniedPlaces& denied);
+
+// Makes the temp folder inside the originals folder when it is missing, and holds it. Only a
+// real folder is the temp folder: a link in its place is not followed.
+Result<HeldFolder> make_temp_folder(FolderBelow originals);
 
 }  // namespace velmora

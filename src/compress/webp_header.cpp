@@ -57,11 +57,11 @@ std::optional<ImageSize> size_from_open_file(Result<Fd> file) {
 
 }  // namespace
 
-std::optional<ImageSize> read_webp_size(const Fd& folder, std::string_view name) {
+std::optional<ImageSize> read_webp_size(FolderBelow folder, std::string_view name) {
   const auto [subfolder, file_name] = split_last_name(name);
-  Result<Fd> parent = open_subfolder(folder, subfolder, false);
-  if (!parent) return std::nullopt;
-  return size_from_open_file(open_child(*parent, file_name, OpenMode::read));
+  Result<HeldFolder> parent = enter_path_below(folder, subfolder, false, OpenMode::location);
+  if (!parent || denied_below(*parent, file_name)) return std::nullopt;
+  return size_from_open_file(open_child(parent->fd, file_name, OpenMode::read));
 }
 
 std::optional<ImageSize> read_webp_size(const std::string& path) {

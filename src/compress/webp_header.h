@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/held_folder.h"
 
 namespace velmora {
 
@@ -22,7 +22,7 @@ std::optional<ImageSize> webp_size_from_header(const uint8_t* bytes, size_t size
 
 // The same for a file `name` ("/" between parts) below `folder`, read only when it is a
 // regular file reached without following a link; nothing when it cannot be opened or read.
-std::optional<ImageSize> read_webp_size(const Fd& folder, std::string_view name);
+std::optional<ImageSize> read_webp_size(FolderBelow folder, std::string_view name);
 // The same for a path the caller chose (links followed, still regular files only).
 std::optional<ImageSize> read_webp_size(const std::string& path);
 

@@ -26,26 +26,10 @@ Result<Fd> open_as_given(const std::string& path, OpenMode mode, const DeniedPla
   return open_reached(walked, mode);
 }
 
-Result<EntryType> type_as_given(const std::string& path, const DeniedPlaces& denied) {
+Result<HeldFolder> hold_given_folder(const std::string& path, OpenMode mode, const DeniedPlaces& denied) {
   WalkedPath walked = walk_as_given(path, PathEnd::follow, denied);
-  if (walked.denied) return walk_failure(walked);
-  // As for the system's stat: what cannot be reached is missing.
-  if (!walked.reached) return EntryType::missing;
-  if (walked.name.empty()) return EntryType::folder;
-  return child_type(walked.folder, walked.name);
-}
-
-Result<EntryType> entry_type_as_given(const std::string& path, const DeniedPlaces& denied) {
-  const EntryType type = path_type(path, LastLink::itself);
-  if (type != EntryType::link) return type;
-  return type_as_given(path, denied);
-}
-
-Result<EntryType> child_type_as_given(int folder, std::string_view name, const DeniedPlaces& denied) {
-  const EntryType type = child_type(folder, name, LastLink::itself);
-  if (type != EntryType::link) return type;
-  // The link judged from where it stands: the folder's own entry in /proc leads there.
-  return type_as_given("/proc/self/fd/" + std::to_string(folder) + "/" + std::string(name), denied);
+  if (!walked.reached) return walk_failure(walked);
+  return hold_reached(walked, mode, denied);
 }
 
 }  // namespace velmora

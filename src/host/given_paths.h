@@ -8,14 +8,16 @@
 
 #include "host/result.h"
 #include "platform/files.h"
+#include "platform/held_folder.h"
 #include "platform/path_walk.h"
 
 namespace velmora {
 
-// The failure of a path that leads into a denied place, in each command's own form: after
-// "read <path>: " or "write <path>: ", after a photo's "<path>: ", in a move log's
-// "ERROR move <path>: ", alone where the command's other failures are bare. Such a path is
-// walked no further than that place's door: see DeniedPlaces.
+// The failure of a path from the page that leads into a denied place, in each command's own
+// form: after "read <path>: " or "write <path>: ", after a cover source's "<path>: ", alone
+// where the command's other failures are bare. Such a path is walked no further than that
+// place's door: see DeniedPlaces. Below a folder from the page, a denied place is simply not
+// there (see HeldFolder), and nothing answers this.
 inline constexpr std::string_view kProfileRefusalText = "Refused: the path leads into the web view's profile";
 
 // An empty path, or one holding NUL, names nothing (ENOENT).
@@ -31,14 +33,9 @@ Result<Fd> open_reached(const WalkedPath& walked, OpenMode mode);
 // open_path for a path from the page: walked (links followed), then opened.
 Result<Fd> open_as_given(const std::string& path, OpenMode mode, const DeniedPlaces& denied);
 
-// What stands at a path from the page, links followed (path_type with LastLink::follow), or the
-// refusal when the walk meets a denied place.
-Result<EntryType> type_as_given(const std::string& path, const DeniedPlaces& denied);
-
-// The same for an entry below a folder already judged, reached without links: only a link there
-// is walked, so an entry costs one query as before. By the entry's path, and by its name in an
-// open folder.
-Result<EntryType> entry_type_as_given(const std::string& path, const DeniedPlaces& denied);
-Result<EntryType> child_type_as_given(int folder, std::string_view name, const DeniedPlaces& denied);
+// The folder a path from the page names, held with its real path, for everything below it
+// (see HeldFolder): the refusal when the path leads into a denied place, else the system's error
+// (ENOTDIR when it is no folder).
+Result<HeldFolder> hold_given_folder(const std::string& path, OpenMode mode, const DeniedPlaces& denied);
 
 }  // namespace velmora

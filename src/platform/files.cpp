@@ -155,28 +155,6 @@ Result<Fd> open_child_for_writing(int folder, std::string_view name, WriteMode m
   return opened_for_writing(::openat(folder, child.c_str(), write_flags(mode) | O_NOFOLLOW, permissions));
 }
 
-Result<Fd> open_subfolder(const Fd& root, std::string_view rel, bool create) {
-  Result<Fd> self = reopen_folder(root.get());
-  if (!self) return self.take_error();
-  Fd folder = std::move(*self);
-  size_t start = 0;
-  while (start <= rel.size()) {
-    size_t end = rel.find('/', start);
-    if (end == std::string_view::npos) end = rel.size();
-    const std::string_view name = rel.substr(start, end - start);
-    start = end + 1;
-    if (name.empty()) continue;
-    Result<Fd> next = open_child(folder, name, OpenMode::folder);
-    if (!next && next.os_code() == ENOENT && create && is_single_name(name)) {
-      if (Status made = make_folder(folder.get(), name); !made && made.os_code() != EEXIST) return made.take_error();
-      next = open_child(folder, name, OpenMode::folder);
-    }
-    if (!next) return next.take_error();
-    folder = std::move(*next);
-  }
-  return folder;
-}
-
 EntryType child_type(int folder, std::string_view name, LastLink last) {
   if (!is_single_name(name)) return EntryType::missing;
   struct stat info {};

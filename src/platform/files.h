@@ -4,8 +4,9 @@
 // following links, and files that must never be seen half-written are written beside their
 // place and renamed into it. All file work of host, compress, report and the shell's
 // file-system service goes through this and the pieces beside it: platform/folder_listing.h
-// (a folder's names), platform/file_copy.h (copying a file) and platform/path_walk.h (what a
-// path really names, for judging it before it is used).
+// (a folder's names), platform/file_copy.h (copying a file), platform/path_walk.h (what a
+// path really names, for judging it before it is used) and platform/held_folder.h (what lies
+// below a folder so judged).
 #include <sys/types.h>
 
 #include <cstdint>
@@ -84,10 +85,6 @@ Result<Fd> open_for_writing(const std::string& path, WriteMode mode);
 // One name inside a folder, for writing, never through a link: a link at the name fails (ELOOP)
 // and nothing is created through it.
 Result<Fd> open_child_for_writing(int folder, std::string_view name, WriteMode mode, unsigned permissions = 0666);
-
-// The folder `rel` ("/" between names) below `root`, entered name by name without following a
-// link; with `create`, missing folders are made. An empty `rel` is `root` itself.
-Result<Fd> open_subfolder(const Fd& root, std::string_view rel, bool create);
 
 // What stands at a name inside a folder: the name itself (a link is a link), or with
 // LastLink::follow what a link there points at. Anything whose metadata cannot be read is missing.

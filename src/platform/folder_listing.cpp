@@ -21,24 +21,25 @@ bool is_dot_or_dotdot(const char* name) {
 
 }  // namespace
 
-Result<FolderListing> FolderListing::take(Fd folder) {
+Result<FolderListing> FolderListing::take(Fd folder, LeftOut left_out) {
   if (!folder.valid()) return os_failure("", EBADF);
   DIR* dir = ::fdopendir(folder.get());
   if (dir == nullptr) return os_failure("", errno);
   (void)folder.release();  // the stream owns it now
-  return FolderListing(dir);
+  return FolderListing(dir, std::move(left_out));
 }
 
-Result<FolderListing> FolderListing::of(int folder) {
+Result<FolderListing> FolderListing::of(int folder, LeftOut left_out) {
   Result<Fd> own = reopen_folder(folder);
   if (!own) return own.take_error();
-  return take(std::move(*own));
+  return take(std::move(*own), std::move(left_out));
 }
 
 FolderListing& FolderListing::operator=(FolderListing&& other) noexcept {
   if (this != &other) {
     if (dir_) ::closedir(dir_);
     dir_ = std::exchange(other.dir_, nullptr);
+    left_out_ = std::move(other.left_out_);
   }
   return *this;
 }
@@ -56,6 +57,10 @@ Result<bool> FolderListing::next(ListedName& out) {
       return false;
     }
     if (is_dot_or_dotdot(entry->d_name)) continue;
+    if (left_out_.denied && !left_out_.denied->folders.empty() &&
+        left_out_.denied->hold(join_path(left_out_.folder_real_path, entry->d_name))) {
+      continue;
+    }
     out.name = entry->d_name;
     out.type = listed_type(entry->d_type);
     return true;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/path_walk.h"
 
 namespace velmora {
 
@@ -19,15 +20,22 @@ struct ListedName {
   std::optional<EntryType> type;
 };
 
+// Names a listing leaves out: those whose real path, below the listed folder's, is denied.
+struct LeftOut {
+  std::string folder_real_path;
+  const DeniedPlaces* denied = nullptr;  // none left out without
+};
+
 class FolderListing {
  public:
   // Lists through `folder` itself, a descriptor opened with OpenMode::folder.
-  static Result<FolderListing> take(Fd folder);
+  static Result<FolderListing> take(Fd folder, LeftOut left_out = {});
   // Lists the folder a descriptor of any kind stands for (O_PATH too), through a descriptor of
   // its own; `folder` stays the caller's.
-  static Result<FolderListing> of(int folder);
+  static Result<FolderListing> of(int folder, LeftOut left_out = {});
 
-  FolderListing(FolderListing&& other) noexcept : dir_(std::exchange(other.dir_, nullptr)) {}
+  FolderListing(FolderListing&& other) noexcept
+      : dir_(std::exchange(other.dir_, nullptr)), left_out_(std::move(other.left_out_)) {}
   FolderListing& operator=(FolderListing&& other) noexcept;
   FolderListing(const FolderListing&) = delete;
   FolderListing& operator=(const FolderListing&) = delete;
@@ -40,8 +48,9 @@ class FolderListing {
   int folder() const { return ::dirfd(dir_); }
 
  private:
-  explicit FolderListing(DIR* dir) : dir_(dir) {}
+  FolderListing(DIR* dir, LeftOut left_out) : dir_(dir), left_out_(std::move(left_out)) {}
   DIR* dir_ = nullptr;
+  LeftOut left_out_;
 };
 
 }  // namespace velmora

@@ -13,11 +13,13 @@ namespace velmora::report {
 namespace {
 
 // Anything at all at the destination counts, a dangling link included: a move never replaces.
+// Nor is anything moved into a denied place.
 bool destination_exists(FolderWalker& walker, const Destination& destination) {
   std::vector<std::string_view> folders(destination.folders.begin(), destination.folders.end());
-  const Result<int> parent = walker.open(folders);
+  const Result<FolderBelow> parent = walker.open(folders);
   if (!parent) return false;
-  return child_type(*parent, destination.name) != EntryType::missing;
+  return denied_below(*parent, destination.name) ||
+         type_below(*parent, destination.name, LastLink::itself) != EntryType::missing;
 }
 
 // Written to a fresh file and renamed into place: a link or a hard link standing at the log's
@@ -31,9 +33,9 @@ Status write_log(const Fd& folder, const std::string& text) {
 
 Result<MoveResult> move_deleted(const std::string& folder, const std::vector<Entry>& entries, bool dry_run,
                                 const DeniedPlaces& denied, const FileOps& ops) {
-  Result<Fd> opened = open_folder(folder, denied);
+  Result<HeldFolder> opened = open_folder(folder, denied);
   if (!opened) return opened.take_error();
-  const Fd root = std::move(*opened);
+  const HeldFolder root = std::move(*opened);
 
   std::string log = "Brindle move-log \u2014 unixtime " + std::to_string(unix_time_seconds()) + "\n";
   log += "dry_run=";
@@ -42,10 +44,10 @@ Result<MoveResult> move_deleted(const std::string& folder, const std::vector<Ent
 
   MoveResult result;
   result.dry_run = dry_run;
-  FolderWalker walker(root.get());
+  FolderWalker walker(root);
   for (const Entry& entry : entries) {
     walker.release_if_many();
-    const auto source = locate_source(walker, folder, entry.path, denied);
+    const auto source = locate_source(walker, folder, entry.path);
     if (!source) {
       log += "SKIP (not found): " + log_text(entry.path) + "\n";
       ++result.skipped;
@@ -61,19 +63,14 @@ Result<MoveResult> move_deleted(const std::string& folder, const std::vector<Ent
       ++result.moved;
       continue;
     }
-    if (source->refused) {
-      log += "ERROR move " + log_text(entry.path) + ": " + std::string(kProfileRefusalText) + "\n";
-      ++result.errors;
-      continue;
-    }
     std::vector<std::string_view> folders(destination.folders.begin(), destination.folders.end());
-    const Result<int> target = walker.create(folders);
+    const Result<FolderBelow> target = walker.create(folders);
     if (!target) {
       log += "ERROR mkdir " + log_text(destination.display_folder) + ": " + target.error() + "\n";
       ++result.errors;
       continue;
     }
-    const MoveOutcome outcome = move_file(ops, source->folder_fd, source->name, *target, destination.name);
+    const MoveOutcome outcome = move_file(ops, source->folder_fd, source->name, target->fd, destination.name);
     switch (outcome.kind) {
       case MoveOutcome::renamed:
         log += "MOVED: " + log_text(source->display_path) + " -> " + log_text(destination.display_path) + "\n";
@@ -91,7 +88,7 @@ Result<MoveResult> move_deleted(const std::string& folder, const std::vector<Ent
   }
 
   if (dry_run) return result;
-  if (Status written = write_log(root, log); !written) return written.take_error();
+  if (Status written = write_log(root.fd, log); !written) return written.take_error();
   result.log_path = to_valid_utf8(join_path(folder, kMoveLogName));
   return result;
 }

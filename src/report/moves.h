@@ -35,9 +35,9 @@ struct MoveResult {
   std::optional<std::string> log_path;
 };
 
-// A folder that leads into a denied place gives kProfileRefusalText. A photo whose link leads
-// there is found, unseen: the preview counts it and the move refuses it (an "ERROR move" line,
-// nothing made or moved for it).
+// A folder that leads into a denied place gives kProfileRefusalText. Below the folder a denied
+// place is not there: a photo in it, or whose link leads into it, is not found, by the preview,
+// a dry run and the move alike.
 Result<MovePreview> preview_move(const std::string& folder, const std::vector<Entry>& entries,
                                  const DeniedPlaces& denied);
 

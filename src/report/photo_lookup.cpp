@@ -6,22 +6,17 @@ namespace velmora::report {
 
 namespace {
 
-enum class Candidate { none, file, refused };
-
-Candidate candidate_at(int folder, const std::string& name, const DeniedPlaces& denied) {
-  const Result<EntryType> type = child_type_as_given(folder, name, denied);
-  if (!type) return Candidate::refused;
-  return *type == EntryType::file ? Candidate::file : Candidate::none;
+bool is_photo_at(FolderBelow folder, const std::string& name) {
+  return type_below(folder, name, LastLink::follow) == EntryType::file;
 }
 
 // The listing's type settles it unless the name is a link (followed) or of a type not told.
-Candidate listed_candidate_at(const FolderNames::Names& listed, int folder, const std::string& name,
-                              const DeniedPlaces& denied) {
+bool listed_photo_at(const FolderNames::Names& listed, FolderBelow folder, const std::string& name) {
   const auto it = listed.find(name);
-  if (it == listed.end()) return Candidate::none;
-  if (it->second == EntryType::file) return Candidate::file;
-  if (!it->second || it->second == EntryType::link) return candidate_at(folder, name, denied);
-  return Candidate::none;
+  if (it == listed.end()) return false;
+  if (it->second == EntryType::file) return true;
+  if (!it->second || it->second == EntryType::link) return is_photo_at(folder, name);
+  return false;
 }
 
 }  // namespace
@@ -60,36 +55,35 @@ std::string with_extension(std::string_view name, std::string_view extension) {
 }
 
 std::optional<SourcePhoto> locate_source(FolderWalker& walker, std::string_view folder, std::string_view path,
-                                         const DeniedPlaces& denied, FolderNames* names) {
+                                         FolderNames* names) {
   if (!names_file_inside(path)) return std::nullopt;
   std::vector<std::string_view> segments = path_segments(path);
   const std::string_view last = segments.back();
   segments.pop_back();
-  const Result<int> opened = walker.open(segments);
+  const Result<FolderBelow> opened = walker.open(segments);
   if (!opened) return std::nullopt;
-  const int parent = *opened;
+  const FolderBelow parent = *opened;
   const FolderNames::Names* listed = names ? names->of(parent) : nullptr;
 
   for (std::string_view extension : kPhotoExtensions) {
     std::string name = with_extension(last, extension);
-    const Candidate found = listed ? listed_candidate_at(*listed, parent, name, denied) : candidate_at(parent, name, denied);
-    if (found == Candidate::none) continue;
+    if (!(listed ? listed_photo_at(*listed, parent, name) : is_photo_at(parent, name))) continue;
     std::string relative(path.substr(0, path.size() - last.size()));
     for (char& c : relative) {
       if (c == '\\') c = '/';
     }
     relative += name;
-    return SourcePhoto{parent, std::move(name), extension, join_path(folder, relative), found == Candidate::refused};
+    return SourcePhoto{parent.fd, std::move(name), extension, join_path(folder, relative)};
   }
   return std::nullopt;
 }
 
 std::optional<std::string> find_source_jpeg(const std::string& folder, std::string_view path,
                                             const DeniedPlaces& denied) {
-  const Result<Fd> root = open_folder(folder, denied);
+  const Result<HeldFolder> root = open_folder(folder, denied);
   if (!root) return std::nullopt;
-  FolderWalker walker(root->get());
-  auto found = locate_source(walker, folder, path, denied);
+  FolderWalker walker(*root);
+  auto found = locate_source(walker, folder, path);
   if (!found) return std::nullopt;
   return std::move(found->display_path);
 }

@@ -28,15 +28,14 @@ struct SourcePhoto {
   std::string name;           // file name inside that folder
   std::string_view extension; // the candidate that matched, in its own letter case
   std::string display_path;   // the folder text, "/", the path with the candidate extension
-  bool refused = false;       // a link that leads into a denied place: taken for the photo, unseen
 };
 
 // The first candidate that is a regular file (a symbolic link in the last place is followed
-// for that test, unless it leads into a denied place: then the candidate stands, refused).
-// Folders on the way are entered only when they are real folders. With `names`, candidates
-// missing from their folder's listing are passed over without a query.
+// for that test; one that leads into a denied place leads nowhere). Folders on the way are
+// entered only when they are real folders. With `names`, candidates missing from their folder's
+// listing are passed over without a query.
 std::optional<SourcePhoto> locate_source(FolderWalker& walker, std::string_view folder, std::string_view path,
-                                         const DeniedPlaces& denied, FolderNames* names = nullptr);
+                                         FolderNames* names = nullptr);
 
 // The full path of the photo of `path` inside `folder`, or none.
 std::optional<std::string> find_source_jpeg(const std::string& folder, std::string_view path,

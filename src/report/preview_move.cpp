@@ -8,16 +8,16 @@ namespace velmora::report {
 
 Result<MovePreview> preview_move(const std::string& folder, const std::vector<Entry>& entries,
                                  const DeniedPlaces& denied) {
-  Result<Fd> root = open_folder(folder, denied);
+  Result<HeldFolder> root = open_folder(folder, denied);
   if (!root) return root.take_error();
 
-  FolderWalker walker(root->get());
+  FolderWalker walker(*root);
   FolderNames names;  // the preview changes nothing, so each folder is listed once
   std::map<std::string, uint64_t> found_per_album;
   MovePreview preview;
   for (const Entry& entry : entries) {
     if (walker.release_if_many()) names.clear();
-    if (locate_source(walker, folder, entry.path, denied, &names)) {
+    if (locate_source(walker, folder, entry.path, &names)) {
       ++found_per_album[entry.album];
       ++preview.total_found;
     } else {

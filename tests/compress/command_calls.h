@@ -47,9 +47,8 @@ inline CommandTable compress_table(const DeniedPlaces& denied) {
   return table;
 }
 
-// Dispatches one request through a table whose commands never enter `denied`, and waits
-// (bounded) for its one answer.
-inline CallOutcome call_command_denying(const DeniedPlaces& denied, const std::string& name, const Json& args) {
+// Dispatches one request through a table, and waits (bounded) for its one answer.
+inline CallOutcome call_through(const CommandTable& table, const std::string& name, const Json& args) {
   struct Shared {
     std::promise<Answer> answer;
     std::thread::id answering_thread;
@@ -66,7 +65,7 @@ inline CallOutcome call_command_denying(const DeniedPlaces& denied, const std::s
     shared->answering_thread = std::this_thread::get_id();
     shared->answer.set_value(std::move(answer));
   };
-  if (!compress_table(denied).dispatch(std::move(request))) {
+  if (!table.dispatch(std::move(request))) {
     return CallOutcome{failure(command_not_found_text(name)), {}, true};
   }
   if (answered.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
@@ -77,6 +76,11 @@ inline CallOutcome call_command_denying(const DeniedPlaces& denied, const std::s
   outcome.events = sink->events();
   outcome.answered_on_calling_thread = shared->answering_thread == std::this_thread::get_id();
   return outcome;
+}
+
+// The same through a table of the compress commands that never enter `denied`.
+inline CallOutcome call_command_denying(const DeniedPlaces& denied, const std::string& name, const Json& args) {
+  return call_through(compress_table(denied), name, args);
 }
 
 // The same through a table that denies nothing.

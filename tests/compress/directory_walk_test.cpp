@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -51,6 +52,47 @@ TEST(DirectoryWalk, DeepAndWideTreeComesDepthFirstInListingOrder) {
   fixtures::write_file(level + "/bottom.jpg", "x");
 
   EXPECT_EQ(walked(tmp.path()), reference_order(tmp.path()));
+}
+
+// A folder whose listing was read ahead and closed (the walk keeps ten open) is entered again
+// by its names from the root; when another folder has taken its place meanwhile, what is left
+// of it is visited but nothing below is entered, and nothing of the other folder is walked.
+TEST(DirectoryWalk, AFolderClosedEarlyAndSwappedMeanwhileIsNotEnteredAgain) {
+  TempFolder tmp;
+  constexpr int kDepth = 16, kSides = 8;
+  std::string level = tmp.path();
+  for (int depth = 0; depth < kDepth; ++depth) {
+    level += "/c" + std::to_string(depth);
+    for (int side = 0; side < kSides; ++side) fixtures::write_file(level + "/s" + std::to_string(side) + "/own.jpg", "x");
+  }
+  // The same names again, each side folder holding another photo; the real tree moved aside.
+  const auto swap = [&] {
+    fs::rename(tmp / "c0", tmp / "moved");
+    std::string impostor = tmp.path();
+    for (int depth = 0; depth < 6; ++depth) {
+      impostor += "/c" + std::to_string(depth);
+      for (int side = 0; side < kSides; ++side) fixtures::write_file(impostor + "/s" + std::to_string(side) + "/other.jpg", "y");
+    }
+  };
+  bool swapped = false;
+  int sides_met_after = 0;
+  std::vector<std::string> files;
+  walk_tree(tmp.path(), Links::follow, DeniedPlaces{}, [&](const WalkEntry& entry) {
+    if (entry.kind == EntryKind::File) files.push_back(entry.parts.back());
+    // The swap stands in for c0 to c5, all closed early by then.
+    if (swapped && entry.kind == EntryKind::Directory && entry.parts.back().starts_with("s") && entry.parts.size() <= 7) {
+      ++sides_met_after;
+    }
+    if (!swapped && entry.parts.size() == kDepth) {
+      swap();
+      swapped = true;
+    }
+  });
+  ASSERT_TRUE(swapped);
+  // Left over in folders closed early: with eight side folders a level, some always are.
+  ASSERT_GT(sides_met_after, 0);
+  EXPECT_EQ(std::count(files.begin(), files.end(), "other.jpg"), 0);
+  EXPECT_GT(std::count(files.begin(), files.end(), "own.jpg"), 0);
 }
 
 TEST(DirectoryWalk, PathsJoinTheRootTextAndKindsFollowLinks) {

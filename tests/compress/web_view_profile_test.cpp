@@ -2,6 +2,7 @@
 // not through the folder or the source the page gives, nor through a link in an album.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "fixtures.h"
 #include "folder_snapshot.h"
 #include "host/given_paths.h"
+#include "platform/os_error.h"
 #include "touch_watch.h"
 #include "web_view_profile_places.h"
 #include "working_folder.h"
@@ -98,10 +100,10 @@ TEST(WebViewProfile, NoFolderOrSourceFromThePageReachesIt) {
   EXPECT_EQ(snapshot(f.p.root), before);
 }
 
-// Links in an album that lead into the profile count by their names, unseen (whether their
-// target is there or not), and the job refuses the first it comes to as a photo it cannot read.
-// A temp or reserved folder that is such a link is no folder to the scan; the commands that
-// would make, write or remove through it refuse it.
+// Links in an album that lead into the profile lead nowhere, whether their target is there or
+// not: they are not counted and the job never opens them. A temp or reserved folder that is such
+// a link is no folder to the scan; making the temp folder in its place fails as it does for any
+// link that leads nowhere, and removing the temp folder leaves it.
 TEST(WebViewProfile, LinksInTheFolderNeverLeadThere) {
   ProfileFolders f;
   const auto before = snapshot(f.p.data);
@@ -113,14 +115,14 @@ TEST(WebViewProfile, LinksInTheFolderNeverLeadThere) {
     std::string answer;
   } cases[] = {
       {"scan_albums", {{"folder", f.originals}},
-       R"({"albums":[{"album":"A","count":4}],"total":4,"has_temp":false,"conflicts":[]})"},
-      {"compress_event", job_args(f.originals), f.originals + "/A/c.jpg: " + kRefused},
+       R"({"albums":[{"album":"A","count":1}],"total":1,"has_temp":false,"conflicts":[]})"},
+      {"compress_event", job_args(f.originals), R"({"relpaths":["A/a_thumb.webp","A/a_view.webp","_dims.json"],"total":1})"},
       {"scan_albums", {{"folder", f.linked_temp}},
        R"({"albums":[{"album":"A","count":1}],"total":1,"has_temp":false,"conflicts":[]})"},
       {"list_temp_previews", {{"folder", f.linked_temp}}, "[]"},
-      {"compress_event", job_args(f.linked_temp), kRefused},
-      {"compress_cover", {{"folder", f.linked_temp}, {"srcPath", f.linked_temp + "/A/a.jpg"}}, kRefused},
-      {"delete_temp", {{"folder", f.linked_temp}}, kRefused},
+      {"compress_event", job_args(f.linked_temp), os_error_text(EEXIST)},
+      {"compress_cover", {{"folder", f.linked_temp}, {"srcPath", f.linked_temp + "/A/a.jpg"}}, os_error_text(EEXIST)},
+      {"delete_temp", {{"folder", f.linked_temp}}, "null"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(answer_text(f.call(c.command, c.args).answer), c.answer) << c.command << " " << c.args.dump();
@@ -128,7 +130,6 @@ TEST(WebViewProfile, LinksInTheFolderNeverLeadThere) {
   EXPECT_EQ(watch.touched(), std::vector<std::string>{});
   EXPECT_EQ(snapshot(f.p.data), before);
   EXPECT_EQ(snapshot(f.p.cache), before_cache);
-  // The photo before the refused one was made, as before any failing photo.
   EXPECT_TRUE(fixtures::is_single_lossy_vp8_webp(f.originals + "/__brindle_temp/A/a_view.webp"));
   EXPECT_TRUE(fs::is_symlink(f.linked_temp + "/__brindle_temp"));
 }

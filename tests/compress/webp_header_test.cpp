@@ -141,11 +141,13 @@ TEST(WebpHeader, OnlyRegularFilesAreRead) {
   ASSERT_EQ(::mkfifo((tmp / "pipe.webp").c_str(), 0600), 0);
   std::filesystem::create_symlink(tmp / "real.webp", tmp / "link.webp");
   EXPECT_EQ(read_webp_size(tmp / "pipe.webp"), std::nullopt);
-  Result<Fd> folder = open_path(tmp.path(), OpenMode::folder);
-  ASSERT_TRUE(folder);
-  EXPECT_EQ(read_webp_size(*folder, "real.webp"), (ImageSize{6, 4}));
-  EXPECT_EQ(read_webp_size(*folder, "pipe.webp"), std::nullopt);
-  EXPECT_EQ(read_webp_size(*folder, "link.webp"), std::nullopt);
+  Result<Fd> opened = open_path(tmp.path(), OpenMode::folder);
+  ASSERT_TRUE(opened);
+  const DeniedPlaces none;
+  const HeldFolder folder{std::move(*opened), std::filesystem::canonical(tmp.path()).string(), &none};
+  EXPECT_EQ(read_webp_size(folder, "real.webp"), (ImageSize{6, 4}));
+  EXPECT_EQ(read_webp_size(folder, "pipe.webp"), std::nullopt);
+  EXPECT_EQ(read_webp_size(folder, "link.webp"), std::nullopt);
 }
 
 }  // namespace

@@ -143,26 +143,6 @@ TEST(ReplaceFile, AFailureLeavesTheOldEntryAndNoFreshFile) {
   for (const char* bad : {"", ".", "..", "a/b"}) EXPECT_EQ(replace_file(*folder, bad, bytes_of("x")).os_code(), ENOENT) << bad;
 }
 
-TEST(OpenSubfolder, NeverEntersALink) {
-  Sandbox box;
-  fs::create_directories(box.root / "in/A");
-  fs::create_directories(box.root / "out");
-  fs::create_directory_symlink(box.root / "out", box.root / "in/B");
-  Result<Fd> in = open_path(box / "in", OpenMode::folder);
-  ASSERT_TRUE(in);
-  EXPECT_TRUE(open_subfolder(*in, "A", false));
-  EXPECT_TRUE(open_subfolder(*in, "", false));
-  for (bool create : {false, true}) {
-    Result<Fd> linked = open_subfolder(*in, "B/new", create);
-    ASSERT_FALSE(linked);
-    EXPECT_EQ(linked.os_code(), ENOTDIR);
-  }
-  EXPECT_TRUE(open_subfolder(*in, "C/D", true));
-  EXPECT_TRUE(fs::is_directory(box.root / "in/C/D"));
-  EXPECT_EQ(entry_count(box.root / "out"), 0u);
-  EXPECT_EQ(open_subfolder(*in, "..", true).os_code(), ENOENT);
-}
-
 TEST(ReadRegularFile, RefusesWhatIsNoRegularFileWithoutBlocking) {
   Sandbox box;
   ASSERT_EQ(::mkfifo((box.root / "pipe").c_str(), 0600), 0);

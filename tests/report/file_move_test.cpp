@@ -93,8 +93,9 @@ TEST(FolderWalkTest, CreatesMissingFoldersAndRefusesLinksAndFiles) {
   fs::create_directories(sandbox / "outside");
   write_file(sandbox / "root/file", "f");
   fs::create_directory_symlink(sandbox / "outside", sandbox / "root/link");
-  const Fd root = open_dir(sandbox / "root");
-  FolderWalker walker(root.get());
+  const DeniedPlaces none;
+  const HeldFolder root{open_dir(sandbox / "root"), fs::canonical(sandbox / "root").string(), &none};
+  FolderWalker walker(root);
 
   EXPECT_TRUE(walker.open({"real", "", "."}));
   EXPECT_EQ(walker.open({"missing"}).os_code(), ENOENT);

@@ -78,10 +78,10 @@ TEST(WebViewProfile, NoReportOrFolderFromThePageReachesIt) {
   EXPECT_EQ(snapshot(f.p.root), before);
 }
 
-// A reported photo that is a link into the profile is found unseen, whether its target is there
-// or not: the preview and a dry run count it, and the move refuses it, moving and making nothing
-// for it, while the other photos are moved as ever.
-TEST(WebViewProfile, APhotoThatLinksThereIsFoundButNeverMoved) {
+// A reported photo that is a link into the profile leads nowhere, whether its target is there or
+// not: the preview, a dry run and the move all find no photo, and the other photos are moved as
+// ever.
+TEST(WebViewProfile, APhotoThatLinksThereIsNotFound) {
   ProfileFolders f;
   const Json entries = Json::parse(R"([["A","A/real","f"],["A","A/x","f"],["A","A/ghost","f"],["A","A/c","f"],
                                        ["A","A/missing","f"]])");
@@ -89,17 +89,17 @@ TEST(WebViewProfile, APhotoThatLinksThereIsFoundButNeverMoved) {
   test_files::TouchWatch watch({f.p.profile, f.p.profile_cache});
 
   EXPECT_EQ(answer_text(f.call("preview_move", {{"folder", f.originals}, {"entries", entries}})),
-            R"({"plan":[{"album":"A","count":4}],"total_found":4,"missing":["A/missing"]})");
+            R"({"plan":[{"album":"A","count":1}],"total_found":1,"missing":["A/x","A/ghost","A/c","A/missing"]})");
   EXPECT_EQ(answer_text(f.call("move_deleted", {{"folder", f.originals}, {"entries", entries}, {"dryRun", true}})),
-            R"({"moved":4,"skipped":1,"errors":0,"dry_run":true,"log_path":null})");
+            R"({"moved":1,"skipped":4,"errors":0,"dry_run":true,"log_path":null})");
   EXPECT_EQ(answer_text(f.call("move_deleted", {{"folder", f.originals}, {"entries", entries}, {"dryRun", false}})),
-            R"({"moved":1,"skipped":1,"errors":3,"dry_run":false,"log_path":)" +
+            R"({"moved":1,"skipped":4,"errors":0,"dry_run":false,"log_path":)" +
                 Json(f.originals + "/move-log.txt").dump() + "}");
   EXPECT_EQ(f.log_lines(), (std::vector<std::string>{
                                "MOVED: " + f.originals + "/A/real.jpg -> " + f.originals + "/A/deleted/real.jpg",
-                               "ERROR move A/x: " + kRefused,
-                               "ERROR move A/ghost: " + kRefused,
-                               "ERROR move A/c: " + kRefused,
+                               "SKIP (not found): A/x",
+                               "SKIP (not found): A/ghost",
+                               "SKIP (not found): A/c",
                                "SKIP (not found): A/missing",
                            }));
 

@@ -112,9 +112,10 @@ Answer FsService::read_dir(const CommandArgs& args) const {
   if (!walked) return failure(walked.error());
   const std::string what = "read_dir " + *path;
   if (!walked->reached) return failed(what, walked->reached.take_error());
-  Result<Fd> folder = open_reached(*walked, OpenMode::folder);
+  // Held, so that the names of the profile's folders are not listed in a folder that holds them.
+  Result<HeldFolder> folder = hold_reached(*walked, OpenMode::folder, denied_);
   if (!folder) return failed(what, folder.take_error());
-  Result<FolderListing> listing = FolderListing::take(std::move(*folder));
+  Result<FolderListing> listing = list_below(*folder);
   if (!listing) return failed(what, listing.take_error());
   Json entries = Json::array();
   ListedName entry;
