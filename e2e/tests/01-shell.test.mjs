@@ -362,7 +362,8 @@ describe('the shell', () => {
         ['move_deleted', { folder: dataFolder, entries, dryRun: false },
           { moved: 0, skipped: 3, errors: 0, dry_run: false, log_path: path.join(dataFolder, 'move-log.txt') }],
         ['compress_event', job, { relpaths: ['e2e-album/own_thumb.webp', 'e2e-album/own_view.webp', '_dims.json'], total: 1 }],
-        ['list_temp_previews', { folder: dataFolder }, ['e2e-album/own_thumb.webp', 'e2e-album/own_view.webp', '_dims.json']],
+        // In the file system's order: sorted here.
+        ['list_temp_previews', { folder: dataFolder }, ['_dims.json', 'e2e-album/own_thumb.webp', 'e2e-album/own_view.webp']],
       ];
       for (const [command, args, value] of calls) {
         const answer = await app.invoke(command, args);
