@@ -41,8 +41,8 @@ Json compress_progress_json(const CompressProgress& progress);
 class MemoryBudget;
 
 // A folder that is not there is refused ("Folder does not exist.") and nothing is made; so is a
-// folder that leads into a denied place (kProfileRefusalText), and a photo whose link leads
-// there fails as a photo does ("<path>: " and the refusal). Photos
+// folder that leads into a denied place (kProfileRefusalText). The folder is held from the start:
+// its photos are scanned and opened from it, where a denied place is not there. Photos
 // whose two files are already present are kept (listed, reported, indexed from the kept
 // thumbnail's header); every other photo is decoded once and both files made anew. The first
 // failure ends the job with its text; files written before it stay. Photos are made several at

@@ -13,8 +13,9 @@ namespace velmora {
 // (the command never fails).
 std::vector<std::string> list_temp_previews(const std::string& folder, const DeniedPlaces& denied);
 
-// Removes the temp folder with everything below it; nothing to do when it is not a folder.
-// kProfileRefusalText when the folder, or the temp folder's link, leads into a denied place.
+// Removes the temp folder with everything below it; nothing to do when it is not a folder. A
+// link in its place counts by where it leads, and only the link goes. kProfileRefusalText when
+// the folder leads into a denied place; a denied place inside stays, and the folders holding it.
 Status delete_temp(const std::string& folder, const DeniedPlaces& denied);
 
 }  // namespace velmora
