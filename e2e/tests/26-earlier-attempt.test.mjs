@@ -1,7 +1,8 @@
 // A folder whose first run failed (the service refused its uploads) keeps its temp folder,
 // which names the event that run compressed for. Started again under the title of another
 // client's existing event, the program asks first, however the question ends; started again
-// under the first title, it resumes into that event without asking.
+// under the first title, it resumes into that event without asking. Writing that record
+// never makes an originals folder that has gone since its scan.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -158,5 +159,18 @@ describe('a folder with an earlier attempt', { skip: !devServiceAvailable() && '
     assert.equal(fs.existsSync(path.join(originals, TEMP)), false, 'the temp folder is gone, its record with it');
     assert.deepEqual(await eventOf(OTHER.slug), otherBefore);
     assert.deepEqual(await uploadsOf(OTHER.slug), []);
+  });
+
+  test('a folder removed after its scan is not made again to hold the record', { timeout: 60000 }, async () => {
+    const gone = path.join(work, 'Gone');
+    makeOriginals(gone, { Lawn: 1 }, { width: 160, height: 120 });
+    await ui.click('← Dashboard');
+    await ui.click('+ New Event');
+    await ui.fillAndChooseFolder('Gone Folder', gone, '1 photos across 1 album(s)');
+    fs.rmSync(gone, { recursive: true });
+    await ui.click('Start upload');
+    const failed = await ui.waitForState((now) => now.error !== '', 'the failed run', 30000);
+    assert.equal(failed.error, 'Folder does not exist.');
+    assert.equal(fs.existsSync(gone), false, 'nothing was made where the folder was');
   });
 });
