@@ -83,9 +83,10 @@ async function recordTempFolderEvent(folder, slug) {
 /**
  * Runs one flow. `run` holds the values frozen at the start: folder, slug, coverPath, body.
  * `hooks`: setPhase(phase), setProgress(record), holdListener(release | null),
- * showError(text), onDone(slug), confirmExisting({ question, title, okLabel }) resolving true or false, or null when no
- * screen is left to ask. Resolves true when the event was finished, false after the failure
- * path or an unanswered or declined question; never rejects.
+ * showError(text), onDone(slug), confirmExisting({ question, title, okLabel }) resolving
+ * true or false, or null when no screen is left to ask. Resolves true when the event was
+ * finished, false after the failure path or an unanswered or declined question; never
+ * rejects.
  */
 export async function runNewEventFlow(run, hooks) {
   const { folder, slug, coverPath, body } = run;

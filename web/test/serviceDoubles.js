@@ -2,9 +2,9 @@
 // happy-path answer, and the steps of the upload flow and the event actions are written to
 // `journal` as [name, ...args]. Files the page writes and reads itself live in `files`
 // (path -> bytes): writeFile puts them there, readBytes answers from there and refuses any
-// other path as the host refuses a missing file. Pure helpers (toast bus, base URL and token store, URL
-// builders, path join, slugify) answer with the real function, so screens and `Toaster`
-// still meet. Use in a test file:
+// other path as the host refuses a missing file. Pure helpers (toast bus, base URL and token
+// store, URL builders, path join, slugify) answer with the real function, so screens and
+// `Toaster` still meet. Use in a test file:
 //   vi.mock('../services/index.js', async (original) =>
 //     (await import('../test/serviceDoubles.js')).serviceDoubles(original));
 // and call resetServiceDoubles(services) before each test.
