@@ -210,6 +210,9 @@ describe('New Event', { skip: !devServiceAvailable() && 'no local service in thi
     assert.equal(failed.progress, null, 'the busy display has ended');
     await ui.button('Start upload');
     const firstRun = hashTree(path.join(originals, TEMP));
+    // Beside the files to upload, the temp folder names the event its run compressed for.
+    assert.equal(fs.readFileSync(path.join(originals, TEMP, '_event.json'), 'utf8'), `{"eventSlug":"${slug}"}`);
+    delete firstRun['_event.json'];
     assert.equal(Object.keys(firstRun).length, 121, 'the temp folder stays for a later run');
     const before = await uploadedFiles(service, slug);
     assert.ok(before.length > 0 && before.length < 121, `cut in the middle: ${before.length} of 121 filed (at ${cut.progress.line})`);

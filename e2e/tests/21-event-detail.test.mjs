@@ -1,7 +1,8 @@
 // The Event Detail screen on the real program against the local service: a submitted event's
 // CSV report saved to a chosen path, its details edited, its cover changed, and its deletion;
 // then a New Event flow that ends while another event is open, whose own event fails to load:
-// no button acts on either event under the details still shown.
+// no button acts on either event under the details still shown; and a flow that ends while
+// its own event is open, which then shows the event finished.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -21,7 +22,8 @@ describe('Event Detail', { skip: !devServiceAvailable() && 'no local service in 
   let app;
   let ui;
 
-  const eventNow = async () => (await serviceCall(service, 'GET', `/api/events/${SLUG}`, { token })).event;
+  const eventNowOf = async (slug) => (await serviceCall(service, 'GET', `/api/events/${slug}`, { token })).event;
+  const eventNow = () => eventNowOf(SLUG);
   const until_ = async (check, what, timeoutMs = 10000) => {
     const deadline = Date.now() + timeoutMs;
     while (!(await check())) {
@@ -197,5 +199,40 @@ describe('Event Detail', { skip: !devServiceAvailable() && 'no local service in 
 
     await ui.click('← Dashboard');
     await ui.button('+ New Event', 20000);
+  });
+
+  test('an event opened while its own flow finalizes shows it finished when the flow ends', { timeout: 120000 }, async () => {
+    const park = { slug: 'park-session', title: 'Park Session' };
+    const originals = path.join(work, 'Park');
+    makeOriginals(originals, { Lawn: 6 }, { width: 320, height: 240 });
+    const photosLine = () => app.driver.executeScript(
+      "return [...document.querySelectorAll('.kv')].find((row) => row.querySelector('b')?.textContent === 'Photos')?.querySelector('span')?.textContent ?? null",
+    );
+    // Polls the page's "Photos" row until it reads `line`; fails naming what it read last.
+    const photosRowReads = async (line, what, timeoutMs = 20000) => {
+      const deadline = Date.now() + timeoutMs;
+      for (let last = await photosLine(); last !== line; last = await photosLine()) {
+        assert.ok(Date.now() < deadline, `timed out waiting for ${what}; the row read ${JSON.stringify(last)}`);
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    };
+
+    await serviceCall(service, 'POST', '/__test/hold', { body: { kind: 'finalize' } });
+    await ui.click('+ New Event');
+    await ui.fillAndChooseFolder(park.title, originals, '6 photos across 1 album(s)');
+    await ui.click('Start upload');
+    const held = async () => (await serviceCall(service, 'GET', '/__test/hold')).held;
+    await until_(async () => (await held()).length === 1, 'the flow to reach finalize', 60000);
+    await app.driver.executeScript('window.scrollTo(0, 0)');
+    await ui.clickContaining('Create & Upload');
+    await ui.clickContaining(park.title);
+    await photosRowReads('6 uploaded · uploading', 'the page of the running upload');
+
+    await serviceCall(service, 'DELETE', '/__test/hold');
+    await photosRowReads('6 uploaded · complete', 'the finished event on its page');
+    assert.equal((await eventNowOf(park.slug)).uploadStatus, 'complete');
+    assert.match((await ui.pageState()).title, /^Park Session/);
+    assert.equal(fs.existsSync(path.join(originals, '__brindle_temp')), false, 'the flow ran to its end');
+    await app.screenshot('21-event-detail-own-flow-finished');
   });
 });

@@ -168,6 +168,9 @@ describe('Resume over HTTPS', { skip: !devServiceAvailable() && 'no local servic
     // The service holds the big file's first chunk, nothing more.
     const temp = path.join(originals, TEMP);
     const firstRun = hashTree(temp);
+    // Beside the files to upload, the temp folder names the event its run compressed for.
+    assert.equal(fs.readFileSync(path.join(temp, '_event.json'), 'utf8'), `{"eventSlug":"${slug}"}`);
+    delete firstRun['_event.json'];
     assert.equal(Object.keys(firstRun).length, 7, JSON.stringify(firstRun));
     const bigBytes = fs.readFileSync(path.join(temp, big));
     assert.ok(bigBytes.length > CHUNK, `${big} is ${bigBytes.length} bytes, not above one chunk`);

@@ -51,7 +51,8 @@ async function confirmed(action) {
   }
 }
 
-export default function EventDetailScreen({ slug, photographer, onBack }) {
+// `visit` changes with every hand-over from the root, the same slug again included.
+export default function EventDetailScreen({ slug, visit = 0, photographer, onBack }) {
   // The event last loaded, with the slug it was loaded for.
   const [held, setHeld] = useState(null);
   const [error, setError] = useState('');
@@ -104,9 +105,11 @@ export default function EventDetailScreen({ slug, photographer, onBack }) {
     }
   }, []);
 
+  // A slug handed over again while its details show loads as any other: what the service
+  // says now replaces what was shown, under the same rules for late and other events' answers.
   useEffect(() => {
     load(ticket());
-  }, [slug, load, ticket]);
+  }, [slug, visit, load, ticket]);
 
   const showNotice = (text) => {
     setNotice(text);

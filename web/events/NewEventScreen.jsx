@@ -144,7 +144,6 @@ export default function NewEventScreen({ meInfo, onDone, onCancel }) {
       folder,
       slug,
       coverPath,
-      resumes: Boolean(scan.has_temp),
       body: newEventBody({
         title: form.title,
         clientName: form.clientName,

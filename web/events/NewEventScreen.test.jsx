@@ -503,16 +503,140 @@ describe('a title whose event exists', () => {
     ]]);
     expect(onDone).not.toHaveBeenCalled();
   });
+});
 
-  it('resumes without asking when the folder holds an earlier attempt', async () => {
-    fakes.api.getEvent.mockImplementationOnce(async () => ({ event: { title: 'Ann' } }));
-    const { user, onDone } = renderScreen();
-    await chooseFolder(user, '/shoots/a', scanOf({ has_temp: true }));
-    await user.type(screen.getByLabelText('Event title *'), 'Ann');
-    await user.click(screen.getByRole('button', { name: 'Resume upload' }));
-    await waitFor(() => expect(onDone).toHaveBeenCalledWith('ann'));
-    expect(fakes.confirmAction).not.toHaveBeenCalled();
+describe('a title whose event exists, after an earlier attempt in the same folder', () => {
+  const folder = '/shoots/a';
+  const recordPath = `${folder}/__brindle_temp/_event.json`;
+  const slug = 'cleo-dan-wedding';
+  const existing = { title: 'Cleo & Dan Wedding', clientName: 'Cleo Smith', totalPhotos: 120 };
+  const question =
+    'An event named Cleo & Dan Wedding for Cleo Smith already exists with 120 photos. Upload these photos into it?';
+  const declined = 'The photos were not uploaded. Choose another title to create a new event instead.';
+  const unasked = 'Nothing was uploaded for Cleo & Dan Wedding: an event with this title already exists. Start the upload again to choose whether the photos go into it.';
+  const bytesOf = (text) => new TextEncoder().encode(text);
+  let pendingQuestion;
+  beforeEach(() => {
+    pendingQuestion = deferred();
   });
+
+  // What the folder holds from before: the scan's temp flag and the record in the temp folder.
+  const earlier = {
+    'for this event': { hasTemp: true, record: '{"eventSlug":"cleo-dan-wedding"}' },
+    'for another event': { hasTemp: true, record: '{"eventSlug":"birch-day"}' },
+    'from before the temp folder named its event': { hasTemp: true, record: null },
+    'with an unreadable record': { hasTemp: true, record: '{"eventSlug":"cleo-d' },
+    'none at all': { hasTemp: false, record: null },
+  };
+
+  async function startAfter(kind, confirm) {
+    if (kind.record !== null) fakes.files.set(recordPath, bytesOf(kind.record));
+    const probe = deferred();
+    fakes.api.getEvent.mockImplementationOnce(() => probe.promise);
+    if (confirm) fakes.confirmAction.mockImplementationOnce(confirm);
+    const parts = renderScreen();
+    await chooseFolder(parts.user, folder, scanOf({ has_temp: kind.hasTemp }));
+    await parts.user.type(screen.getByLabelText('Event title *'), 'Cleo & Dan Wedding');
+    await parts.user.click(startButton());
+    await waitFor(() => expect(fakes.api.getEvent).toHaveBeenCalledWith(slug));
+    return { ...parts, probe };
+  }
+
+  const recordNow = () => (fakes.files.has(recordPath) ? new TextDecoder().decode(fakes.files.get(recordPath)) : null);
+  const written = () => fakes.journal.filter(([name]) => name === 'makeFolder' || name === 'writeFile');
+
+  // Nothing reached the event or the folder: no compression, no upload, the record as it was.
+  function untouched(kind, onDone) {
+    expect(fakes.api.createEvent).not.toHaveBeenCalled();
+    expect(fakes.compressEvent).not.toHaveBeenCalled();
+    expect(fakes.uploadTempFiles).not.toHaveBeenCalled();
+    expect(written()).toEqual([]);
+    expect(recordNow()).toBe(kind.record);
+    expect(onDone).not.toHaveBeenCalled();
+  }
+
+  it('resumes without asking when the earlier attempt was for this event', async () => {
+    const kind = earlier['for this event'];
+    const { probe, onDone } = await startAfter(kind);
+    await act(async () => probe.resolve({ event: existing }));
+    await waitFor(() => expect(onDone).toHaveBeenCalledWith(slug));
+    expect(fakes.confirmAction).not.toHaveBeenCalled();
+    expect(fakes.api.createEvent).not.toHaveBeenCalled();
+    expect(fakes.compressEvent).toHaveBeenCalledWith(folder, expect.anything());
+    expect(fakes.loggedTexts().slice(0, 2)).toEqual([`start slug=${slug}`, 'event exists (resume)']);
+    expect(recordNow()).toBe(kind.record);
+  });
+
+  // How the question ends; each checks what the screen, the log and the folder show then.
+  const outcomes = {
+    'answered "Upload"': {
+      confirm: async () => true,
+      async run({ probe, onDone }) {
+        await act(async () => probe.resolve({ event: existing }));
+        await waitFor(() => expect(onDone).toHaveBeenCalledWith(slug));
+        expect(fakes.confirmAction.mock.calls).toEqual([[question, { title: 'Event already exists', okLabel: 'Upload' }]]);
+        expect(fakes.api.createEvent).not.toHaveBeenCalled();
+        expect(fakes.uploadTempFiles).toHaveBeenCalledTimes(1);
+        expect(fakes.loggedTexts().slice(0, 2)).toEqual([`start slug=${slug}`, 'event exists (resume)']);
+        // The folder's work is this event's from now on.
+        expect(recordNow()).toBe('{"eventSlug":"cleo-dan-wedding"}');
+      },
+    },
+    declined: {
+      confirm: async () => false,
+      async run({ probe, onDone, container }, kind) {
+        await act(async () => probe.resolve({ event: existing }));
+        await waitFor(() => expect(alertBox(container)).toHaveTextContent(declined));
+        expect(fakes.confirmAction).toHaveBeenCalledTimes(1);
+        expect(fakes.toast.error).not.toHaveBeenCalled();
+        expect(startButton()).toBeEnabled();
+        expect(fakes.loggedTexts()).toEqual([`start slug=${slug}`]);
+        untouched(kind, onDone);
+      },
+    },
+    unanswered: {
+      confirm: () => pendingQuestion.promise,
+      async run({ probe, onDone, container, user }, kind) {
+        await act(async () => probe.resolve({ event: existing }));
+        await waitFor(() => expect(fakes.confirmAction).toHaveBeenCalledTimes(1));
+        await user.click(startButton());
+        expect(fakes.api.getEvent).toHaveBeenCalledTimes(1);
+        expect(alertBox(container)).toBeNull();
+        expect(fakes.toast.error).not.toHaveBeenCalled();
+        expect(fakes.loggedTexts()).toEqual([`start slug=${slug}`]);
+        untouched(kind, onDone);
+        // Closed at last without a choice: the flow ends, so the folder is free for the next test.
+        await act(async () => pendingQuestion.resolve(false));
+        await waitFor(() => expect(alertBox(container)).toHaveTextContent(declined));
+        untouched(kind, onDone);
+      },
+    },
+    'never asked because the screen was left': {
+      confirm: null,
+      async run({ probe, onDone, unmount }, kind) {
+        unmount();
+        await act(async () => probe.resolve({ event: existing }));
+        await waitFor(() => expect(fakes.toast.error.mock.calls).toEqual([[unasked]]));
+        expect(fakes.confirmAction).not.toHaveBeenCalled();
+        expect(fakes.loggedTexts()).toEqual([
+          `start slug=${slug}`,
+          'event exists (not confirmed, screen left): stopped, nothing uploaded',
+        ]);
+        untouched(kind, onDone);
+      },
+    },
+  };
+
+  const asking = Object.keys(earlier).filter((name) => name !== 'for this event');
+  it.each(asking.flatMap((kindName) => Object.keys(outcomes).map((outcomeName) => [kindName, outcomeName])))(
+    'an earlier attempt %s: asks first, and the question %s',
+    async (kindName, outcomeName) => {
+      const kind = earlier[kindName];
+      const outcome = outcomes[outcomeName];
+      const parts = await startAfter(kind, outcome.confirm);
+      await outcome.run(parts, kind);
+    },
+  );
 });
 
 describe('a failed flow', () => {

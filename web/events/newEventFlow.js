@@ -6,9 +6,14 @@ import {
   compressEvent,
   debugLog,
   deleteTemp,
+  joinPath,
+  makeFolder,
   onCompressProgress,
+  readBytes,
+  tempFolderName,
   toast,
   uploadTempFiles,
+  writeFile,
 } from '../services/index.js';
 import { flowText, plainString } from '../services/failureText.js';
 import { onceQuietly, quietly } from '../services/quietly.js';
@@ -21,6 +26,9 @@ import {
   existingEventDialog,
   existingUnaskedLog,
   existingUnaskedText,
+  tempRecordBytes,
+  tempRecordName,
+  tempRecordSlug,
 } from './newEventRules.js';
 
 const uploadLogEvery = 25;
@@ -44,13 +52,41 @@ async function probeEvent(slug) {
   }
 }
 
+const tempRecordPath = (folder) => joinPath(folder, `${tempFolderName}/${tempRecordName}`);
+
+// The slug of the event whose run last compressed into this folder's temp folder, or null
+// when that cannot be told: no temp folder, a temp folder without a record, an unreadable one.
+async function tempFolderEvent(folder) {
+  try {
+    return tempRecordSlug(await readBytes(tempRecordPath(folder)));
+  } catch {
+    return null;
+  }
+}
+
+// From here on the temp folder holds this run's work. Both steps are quiet: an originals
+// folder that has gone is the compression's failure to tell, and the file service makes no
+// missing parent, so it does not bring that folder back.
+async function recordTempFolderEvent(folder, slug) {
+  try {
+    await makeFolder(joinPath(folder, tempFolderName));
+  } catch {
+    // there already, or no originals folder to hold it
+  }
+  try {
+    await writeFile(tempRecordPath(folder), tempRecordBytes(slug));
+  } catch {
+    // the folder keeps whatever record it had
+  }
+}
+
 /**
- * Runs one flow. `run` holds the values frozen at the start: folder, slug, coverPath, body,
- * resumes (the folder holds an earlier attempt). `hooks`: setPhase(phase),
- * setProgress(record), holdListener(release | null), showError(text), onDone(slug),
- * confirmExisting({ question, title, okLabel }) resolving true or false, or null when no
- * screen is left to ask. Resolves true when the event was finished, false after the failure
- * path or an unanswered or declined question; never rejects.
+ * Runs one flow. `run` holds the values frozen at the start: folder, slug, coverPath, body.
+ * `hooks`: setPhase(phase), setProgress(record), holdListener(release | null),
+ * showError(text), onDone(slug), confirmExisting({ question, title, okLabel }) resolving
+ * true or false, or null when no screen is left to ask. Resolves true when the event was
+ * finished, false after the failure path or an unanswered or declined question; never
+ * rejects.
  */
 export async function runNewEventFlow(run, hooks) {
   const { folder, slug, coverPath, body } = run;
@@ -59,8 +95,9 @@ export async function runNewEventFlow(run, hooks) {
   try {
     const existing = await probeEvent(slug);
     if (existing) {
-      // Without an earlier attempt in this folder the slug may well be another client's event.
-      if (!run.resumes) {
+      // Unless this folder's earlier attempt was for this very event, the slug may well name
+      // another client's event.
+      if ((await tempFolderEvent(folder)) !== slug) {
         const answer = await hooks.confirmExisting(existingEventDialog(existing, slug));
         if (answer === null) {
           log(existingUnaskedLog);
@@ -83,6 +120,7 @@ export async function runNewEventFlow(run, hooks) {
     hooks.holdListener(release);
     let compressed;
     try {
+      await recordTempFolderEvent(folder, slug);
       compressed = await compressEvent(folder, compressionPresets);
     } finally {
       hooks.holdListener(null);

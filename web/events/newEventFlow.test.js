@@ -8,6 +8,9 @@ vi.mock('../services/index.js', async (original) => (await import('../test/servi
 
 const fakes = services;
 const shootFolder = '/shoots/ann-bo';
+const recordPath = `${shootFolder}/__brindle_temp/_event.json`;
+const recordOf = (slug) => new TextEncoder().encode(JSON.stringify({ eventSlug: slug }));
+const recordNow = () => (fakes.files.has(recordPath) ? new TextDecoder().decode(fakes.files.get(recordPath)) : null);
 
 function makeRun(over = {}) {
   const slug = over.slug ?? 'ann-bo';
@@ -66,6 +69,8 @@ describe('a full run', () => {
       ['createEvent', run.body],
       ['phase', 'compress'],
       ['listen'],
+      ['makeFolder', `${shootFolder}/__brindle_temp`],
+      ['writeFile', recordPath, '{"eventSlug":"ann-bo"}'],
       ['compressEvent', shootFolder, compressionPresets],
       ['unlisten'],
       ['compressCover', shootFolder, '/pics/cover.jpg'],
@@ -94,10 +99,11 @@ describe('a full run', () => {
     expect(hooks.errors).toEqual([]);
   });
 
-  it('resumes into an event that exists without creating or changing it, asking nothing', async () => {
+  it('resumes into the event of this folder\'s earlier attempt without creating or changing it, asking nothing', async () => {
+    fakes.files.set(recordPath, recordOf('ann-bo'));
     fakes.api.getEvent.mockImplementationOnce(async () => ({ event: { eventSlug: 'ann-bo' } }));
     const hooks = makeHooks();
-    await runNewEventFlow(makeRun({ resumes: true }), hooks);
+    await runNewEventFlow(makeRun(), hooks);
 
     expect(hooks.confirmExisting).not.toHaveBeenCalled();
     expect(fakes.api.createEvent).not.toHaveBeenCalled();
@@ -175,6 +181,87 @@ describe('a full run', () => {
       { done: 2, total: 2, album: 'B' },
     ]);
     expect(hooks.progress.some((p) => p.album === 'late')).toBe(false);
+  });
+});
+
+describe('the temp folder\'s record of its event', () => {
+  const existingEvent = async () => ({ event: { title: 'Cleo & Dan' } });
+  const reject = (value) => async () => {
+    throw value;
+  };
+
+  // what the folder holds, whether the flow asks before uploading into the existing event
+  it.each([
+    ['a record of this slug', () => fakes.files.set(recordPath, recordOf('ann-bo')), false],
+    ['a record of another slug', () => fakes.files.set(recordPath, recordOf('birch-day')), true],
+    ['a record of the empty slug', () => fakes.files.set(recordPath, recordOf('')), true],
+    ['no record', () => {}, true],
+    ['an unreadable record', () => fakes.files.set(recordPath, new Uint8Array([0xff, 0x00])), true],
+    ['a record the host cannot read', () => fakes.readBytes.mockImplementationOnce(reject(`read ${recordPath}: Permission denied (os error 13)`)), true],
+  ])('with %s', async (_name, arrange, asks) => {
+    arrange();
+    fakes.api.getEvent.mockImplementationOnce(existingEvent);
+    const hooks = makeHooks();
+    await expect(runNewEventFlow(makeRun(), hooks)).resolves.toBe(true);
+    expect(hooks.confirmExisting).toHaveBeenCalledTimes(asks ? 1 : 0);
+    expect(fakes.loggedTexts().slice(0, 2)).toEqual(['start slug=ann-bo', 'event exists (resume)']);
+    expect(recordNow()).toBe('{"eventSlug":"ann-bo"}');
+  });
+
+  it('is read only when the event exists', async () => {
+    await runNewEventFlow(makeRun(), makeHooks());
+    expect(fakes.readBytes).not.toHaveBeenCalled();
+  });
+
+  it('is written for the run\'s slug before the compression starts, and stays when the compression fails', async () => {
+    fakes.files.set(recordPath, recordOf('birch-day'));
+    fakes.compressEvent.mockImplementationOnce(async () => {
+      fakes.journal.push(['record while compressing', recordNow()]);
+      throw 'A/IMG_2.jpg: Format error decoding Jpeg: Bogus marker length';
+    });
+    await runNewEventFlow(makeRun({ slug: 'cleo-dan' }), makeHooks());
+    expect(fakes.journal).toContainEqual(['record while compressing', '{"eventSlug":"cleo-dan"}']);
+    expect(recordNow()).toBe('{"eventSlug":"cleo-dan"}');
+  });
+
+  // a run that stops before compressing leaves the folder's record as it was:
+  // whether the slug's event exists, what else goes wrong
+  it.each([
+    ['the question declined', true, (hooks) => hooks.confirmExisting.mockImplementationOnce(async () => false)],
+    ['the question left unasked', true, (hooks) => hooks.confirmExisting.mockImplementationOnce(async () => null)],
+    ['a creation the service refuses', false, () => {
+      fakes.api.createEvent.mockImplementationOnce(reject(new Error('Event limit reached')));
+    }],
+    ['a listener that cannot be registered', false, () => {
+      fakes.onCompressProgress.mockImplementationOnce(reject('event.listen not allowed'));
+    }],
+  ])('%s', async (_name, exists, arrange) => {
+    fakes.files.set(recordPath, recordOf('birch-day'));
+    if (exists) fakes.api.getEvent.mockImplementationOnce(existingEvent);
+    const hooks = makeHooks();
+    arrange(hooks);
+    await expect(runNewEventFlow(makeRun(), hooks)).resolves.toBe(false);
+    expect(names().filter((n) => n === 'makeFolder' || n === 'writeFile' || n === 'compressEvent')).toEqual([]);
+    expect(recordNow()).toBe('{"eventSlug":"birch-day"}');
+  });
+
+  // a record that cannot be made changes nothing else: the run goes on as it would
+  it.each([
+    ['a temp folder that cannot be made', (f) => f.makeFolder, `mkdir ${shootFolder}/__brindle_temp: File exists (os error 17)`],
+    ['a record that cannot be written', (f) => f.writeFile, `write ${recordPath}: Permission denied (os error 13)`],
+  ])('%s', async (_name, pick, text) => {
+    pick(fakes).mockImplementationOnce(reject(text));
+    const hooks = makeHooks();
+    await expect(runNewEventFlow(makeRun(), hooks)).resolves.toBe(true);
+    expect(fakes.loggedTexts()).toEqual([
+      'start slug=ann-bo',
+      'event created',
+      'compressed photos=1 files=3',
+      'upload complete',
+      'finalized + temp deleted',
+    ]);
+    expect(hooks.errors).toEqual([]);
+    expect(fakes.toast.error).not.toHaveBeenCalled();
   });
 });
 

@@ -98,6 +98,25 @@ export function existingEventDialog(event, slug) {
   };
 }
 
+// Which event a folder's temp folder belongs to: a record the flow writes into the temp
+// folder as a run starts compressing, so it goes when the temp folder goes. The temp folder
+// alone only shows that some earlier run worked in this folder, not for which event.
+export const tempRecordName = '_event.json';
+
+export function tempRecordBytes(slug) {
+  return new TextEncoder().encode(JSON.stringify({ eventSlug: slug }));
+}
+
+// The slug a record names, or null when it names none (not UTF-8, not JSON, no slug text).
+export function tempRecordSlug(bytes) {
+  try {
+    const record = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(bytes));
+    return typeof record?.eventSlug === 'string' ? record.eventSlug : null;
+  } catch {
+    return null;
+  }
+}
+
 // Shown when the photographer chose not to upload into the existing event.
 export const existingDeclinedText = 'The photos were not uploaded. Choose another title to create a new event instead.';
 

@@ -9,6 +9,8 @@ import {
   scanProblem,
   scanSummary,
   startProblem,
+  tempRecordBytes,
+  tempRecordSlug,
 } from './newEventRules.js';
 
 const scanOf = (over = {}) => ({ albums: [{ album: 'A', count: 3 }], total: 3, has_temp: false, conflicts: [], ...over });
@@ -143,5 +145,34 @@ describe('the question before uploading into an existing event', () => {
     [{}, `An event named cleo-dan already exists. ${upload}`],
   ])('%j asks %j', (event, question) => {
     expect(existingEventDialog(event, 'cleo-dan')).toEqual({ question, title: 'Event already exists', okLabel: 'Upload' });
+  });
+});
+
+describe('the temp folder\'s record of its event', () => {
+  const bytesOf = (text) => new TextEncoder().encode(text);
+  it.each([
+    ['a slug', 'birch-day'],
+    ['the empty slug', ''],
+    ['a slug with quotes and non-ASCII letters', 'a"b\\c-ü'],
+  ])('names again what it was written with: %s', (_name, slug) => {
+    expect(tempRecordSlug(tempRecordBytes(slug))).toBe(slug);
+  });
+
+  it('is one small JSON object', () => {
+    expect(new TextDecoder().decode(tempRecordBytes('birch-day'))).toBe('{"eventSlug":"birch-day"}');
+  });
+
+  it.each([
+    ['an empty file', new Uint8Array()],
+    ['text that is no JSON', bytesOf('birch-day')],
+    ['a record cut short', bytesOf('{"eventSlug":"bir')],
+    ['bytes that are no UTF-8', new Uint8Array([0x7b, 0x22, 0xff, 0x22, 0x7d])],
+    ['JSON null', bytesOf('null')],
+    ['a bare text', bytesOf('"birch-day"')],
+    ['an object without the slug', bytesOf('{"event":"birch-day"}')],
+    ['a slug that is no text', bytesOf('{"eventSlug":42}')],
+    ['an array', bytesOf('[{"eventSlug":"birch-day"}]')],
+  ])('names no event when it holds %s', (_name, bytes) => {
+    expect(tempRecordSlug(bytes)).toBeNull();
   });
 });

@@ -15,6 +15,7 @@ export {
   writeBytes,
   debugLog,
 } from './native.js';
+export { makeFolder, writeFile } from './fileService.js';
 export { onCompressProgress } from './events.js';
 export { pickFolder, pickReportCsv, pickBannerImage, saveBytesAs, confirmAction } from './dialogs.js';
 export { openExternal, appVersionOrEmpty, collectDeviceInfo } from './shellServices.js';

@@ -19,7 +19,9 @@ import UpdateBar from './UpdateBar.jsx';
 import { defaultMeInfo, planFigures } from './plan.js';
 import { updateFrom } from './updateCheck.js';
 
-const dashboardView = { name: 'dashboard', slug: null };
+// `visit` counts the hand-overs: a screen handed the view it already shows (a finished flow
+// opening the event that is on screen) is still told, and loads again.
+const dashboardView = { name: 'dashboard', slug: null, visit: 0 };
 
 export default function App() {
   const [loading, setLoading] = useState(true);
@@ -69,7 +71,7 @@ export default function App() {
 
   const navigate = useCallback(
     (name, slug = null) => {
-      setView({ name, slug: slug ?? null });
+      setView((shown) => ({ name, slug: slug ?? null, visit: shown.visit + 1 }));
       if (name === 'dashboard') refreshPlan();
     },
     [refreshPlan],
@@ -127,6 +129,7 @@ export default function App() {
       <EventDetailScreen
         key="detail"
         slug={view.slug}
+        visit={view.visit}
         photographer={photographer}
         onBack={() => navigate('dashboard')}
       />

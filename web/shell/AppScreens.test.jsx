@@ -83,3 +83,75 @@ describe('a New Event flow that finishes while another event is open', () => {
     expect(screen.getByRole('heading', { name: /Ann & Bo/ })).toBeInTheDocument();
   });
 });
+
+describe('a New Event flow that finishes while its own event is open', () => {
+  const beaUploading = { ...bea, totalPhotos: 1, uploadStatus: 'uploading' };
+  const beaComplete = { ...bea, totalPhotos: 1, uploadStatus: 'complete' };
+  const photosLine = () => screen.getByText('Photos').nextSibling.textContent;
+
+  // Starts "Bea" and holds its finalize; meanwhile Bea is opened from the dashboard, and its
+  // page shows the upload still running. Gives the finalize's deferred.
+  async function openOwnEventWhileFinalizing() {
+    const user = userEvent.setup();
+    render(<App />);
+    await user.click(await screen.findByRole('button', { name: '+ New Event' }));
+    services.pickFolder.mockResolvedValueOnce('/shoots/bea');
+    services.scanAlbums.mockResolvedValueOnce({ albums: [{ album: 'A', count: 1 }], total: 1, has_temp: false, conflicts: [] });
+    await user.click(screen.getByRole('button', { name: '📁 Choose folder…' }));
+    await user.type(screen.getByLabelText('Event title *'), 'Bea');
+    const finalize = deferred();
+    api.finalize.mockReturnValueOnce(finalize.promise);
+    await user.click(screen.getByRole('button', { name: 'Start upload' }));
+    await screen.findByText('Finishing…');
+
+    api.listEvents.mockResolvedValue({ events: [beaUploading, annBo] });
+    await user.click(tabButton('Create & Upload'));
+    api.getEvent.mockImplementation(async (slug) => ({ event: slug === 'bea' ? beaUploading : annBo }));
+    await user.click(await screen.findByRole('button', { name: /Bea/ }));
+    await screen.findByRole('heading', { name: /Bea/ });
+    expect(photosLine()).toBe('1 uploaded · uploading');
+    return { user, finalize };
+  }
+
+  it('loads the event again when the flow hands its slug over, and shows what the service says now', async () => {
+    const { finalize } = await openOwnEventWhileFinalizing();
+    const loadsBefore = api.getEvent.mock.calls.length;
+    api.getEvent.mockImplementation(async (slug) => ({ event: slug === 'bea' ? beaComplete : annBo }));
+
+    await act(async () => finalize.resolve({}));
+    await waitFor(() => expect(photosLine()).toBe('1 uploaded · complete'));
+    expect(api.getEvent.mock.calls.slice(loadsBefore)).toEqual([['bea']]);
+    expect(screen.getByRole('heading', { name: /Bea/ })).toBeInTheDocument();
+  });
+
+  it('keeps the details shown with the error alert when that load fails, and they still act on the event', async () => {
+    const { user, finalize } = await openOwnEventWhileFinalizing();
+    api.getEvent.mockImplementation(async () => {
+      throw new Error('Request failed (502)');
+    });
+
+    await act(async () => finalize.resolve({}));
+    await screen.findByText('Request failed (502)', { selector: '.alert--err' });
+    expect(services.toast.error).toHaveBeenCalledWith('Request failed (502)');
+    expect(photosLine()).toBe('1 uploaded · uploading');
+    // The details on show are still this slug's event.
+    await user.click(screen.getByRole('button', { name: 'Edit details' }));
+    expect(screen.getByLabelText('Title')).toHaveValue('Bea');
+  });
+
+  it('drops an answer that comes after another event was opened', async () => {
+    const { user, finalize } = await openOwnEventWhileFinalizing();
+    const reload = deferred();
+    api.getEvent.mockReset();
+    api.getEvent.mockImplementation((slug) => (slug === 'bea' ? reload.promise : Promise.resolve({ event: annBo })));
+    await act(async () => finalize.resolve({}));
+    await waitFor(() => expect(api.getEvent.mock.calls).toEqual([['bea']]));
+
+    await user.click(tabButton('Create & Upload'));
+    await user.click(await screen.findByRole('button', { name: /Ann & Bo/ }));
+    await screen.findByRole('heading', { name: /Ann & Bo/ });
+    await act(async () => reload.resolve({ event: beaComplete }));
+    expect(screen.getByRole('heading', { name: /Ann & Bo/ })).toBeInTheDocument();
+    expect(photosLine()).toBe('12 uploaded · done');
+  });
+});

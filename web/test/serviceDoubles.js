@@ -1,8 +1,10 @@
 // The screens' stand-in for '../services/index.js': every export is a vi.fn with a
 // happy-path answer, and the steps of the upload flow and the event actions are written to
-// `journal` as [name, ...args]. Pure helpers (toast bus, base URL and token store, URL
-// builders, path join, slugify) answer with the real function, so screens and `Toaster`
-// still meet. Use in a test file:
+// `journal` as [name, ...args]. Files the page writes and reads itself live in `files`
+// (path -> bytes): writeFile puts them there, readBytes answers from there and refuses any
+// other path as the host refuses a missing file. Pure helpers (toast bus, base URL and token
+// store, URL builders, path join, slugify) answer with the real function, so screens and
+// `Toaster` still meet. Use in a test file:
 //   vi.mock('../services/index.js', async (original) =>
 //     (await import('../test/serviceDoubles.js')).serviceDoubles(original));
 // and call resetServiceDoubles(services) before each test.
@@ -49,8 +51,16 @@ function defaults(note, doubles) {
     keychainSet: answer(null),
     keychainGet: answer(null),
     keychainDelete: answer(null),
-    readBytes: answer(() => new Uint8Array()),
+    readBytes: async (path) => {
+      if (!doubles.files.has(path)) throw `read ${path}: No such file or directory (os error 2)`;
+      return doubles.files.get(path);
+    },
     writeBytes: answer(null),
+    makeFolder: noted('makeFolder', undefined),
+    writeFile: async (path, bytes) => {
+      note('writeFile', path, new TextDecoder().decode(bytes));
+      doubles.files.set(path, new Uint8Array(bytes));
+    },
     debugLog: async () => undefined,
     onCompressProgress: async (callback) => {
       note('listen');
@@ -113,7 +123,7 @@ function apiDefaults(note) {
 
 export async function serviceDoubles(importOriginal) {
   const real = await importOriginal();
-  const doubles = { journal: [], progressListeners: new Set() };
+  const doubles = { journal: [], progressListeners: new Set(), files: new Map() };
   for (const [name, value] of Object.entries(real)) {
     if (typeof value === 'function') doubles[name] = vi.fn();
     else if (name === 'api') doubles.api = Object.fromEntries(Object.keys(value).map((key) => [key, vi.fn()]));
@@ -142,6 +152,7 @@ export function resetServiceDoubles(services, { baseUrl } = {}) {
   const { real } = services;
   services.journal.length = 0;
   services.progressListeners.clear();
+  services.files.clear();
   const note = (name, ...args) => services.journal.push([name, ...args]);
   // An export without a default below (a new service) answers undefined until a test says more.
   for (const fn of [...Object.values(services), ...Object.values(services.api), ...Object.values(services.toast)]) {
