@@ -44,7 +44,7 @@ std::optional<MadePhoto> decode_for_making(const ImageItem& photo, FolderBelow o
                                            uint32_t& orientation, const AdmitPhoto& admit) {
   MadePhoto failed;
   try {
-    WalkedPath walked = walk_below(originals, photo.names);
+    WalkedPath walked = walk_below(originals, names_below(photo));
     Result<uint32_t> read = load_walked_photo(photo.path, walked, ws, admit);
     if (read) {
       orientation = *read;

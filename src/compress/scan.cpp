@@ -64,7 +64,8 @@ std::function<void(const WalkEntry&)> photo_collector(std::vector<ImageItem>& it
 
     ImageItem item;
     item.path = entry.path;
-    item.names = entry.parts;
+    item.names_at = entry.path.size() - entry.parts.back().size();
+    for (size_t i = 0; i + 1 < entry.parts.size(); ++i) item.names_at -= entry.parts[i].size() + 1;
     item.album = texts.size() == 1 ? std::string(kTopLevelAlbum) : texts.front();
     for (size_t i = 0; i + 1 < entry.parts.size(); ++i) {
       item.rel += texts[i];
@@ -94,6 +95,16 @@ std::vector<ImageItem> scan_images(const std::string& folder, const DeniedPlaces
   walk_tree(folder, Links::follow, denied, photo_collector(items));
   sort_by_rel(items);
   return items;
+}
+
+std::vector<std::string> names_below(const ImageItem& item) {
+  std::vector<std::string> names;
+  size_t start = item.names_at;
+  for (size_t slash; (slash = item.path.find('/', start)) != std::string::npos; start = slash + 1) {
+    names.push_back(item.path.substr(start, slash - start));
+  }
+  names.push_back(item.path.substr(start));
+  return names;
 }
 
 std::vector<AlbumCount> collect_album_counts(const std::map<std::string, uint64_t>& counts) {

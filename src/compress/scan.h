@@ -12,7 +12,7 @@ namespace velmora {
 
 struct ImageItem {
   std::string path;   // the folder text, then the names below it after "/": how it is named
-  std::vector<std::string> names;  // the names below the folder: how it is reached (walk_below)
+  size_t names_at = 0;  // where in `path` the names below the folder begin: how it is reached
   std::string rel;    // relative path without the extension, "/" between parts, UTF-8
   std::string album;  // first folder of the relative path, or "Photos"
 };
@@ -35,6 +35,9 @@ struct ScanResult {
 std::vector<ImageItem> scan_images(FolderBelow folder, const std::string& folder_text);
 // The same for a folder from the page: a missing one, or one in a denied place, gives no photos.
 std::vector<ImageItem> scan_images(const std::string& folder, const DeniedPlaces& denied);
+
+// The names below the folder of a photo's path, to reach it with walk_below.
+std::vector<std::string> names_below(const ImageItem& item);
 
 // One item per key, in the map's (byte) order.
 std::vector<AlbumCount> collect_album_counts(const std::map<std::string, uint64_t>& counts);

@@ -115,6 +115,13 @@ TEST(ScanImages, RootLinkIsFollowedAndKeepsItsOwnText) {
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].path, tmp / "originals/A/x.jpg");
   EXPECT_EQ(items[0].rel, "A/x");
+  EXPECT_EQ(names_below(items[0]), (std::vector<std::string>{"A", "x.jpg"}));
+  // Without the trailing "/", and with a "/" doubled inside the folder's text.
+  for (const std::string& folder : {tmp / "originals", tmp.path() + "//originals"}) {
+    const std::vector<ImageItem> again = scan_images(folder, DeniedPlaces{});
+    ASSERT_EQ(again.size(), 1u) << folder;
+    EXPECT_EQ(names_below(again[0]), (std::vector<std::string>{"A", "x.jpg"})) << folder;
+  }
 }
 
 TEST(ScanImages, MissingFolderOrAFileGivesNothing) {
