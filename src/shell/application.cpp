@@ -110,14 +110,12 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
   return text;
 }
 
-std::optional<Json> bytes_property(JSCValue* object) {
+// Whether the call carries a raw byte body. Its bytes are never read into the host: every
+// command refuses such a body by its kind alone, and turning an array of tens of millions of
+// numbers into JSON and a tree would hold the window's thread for seconds.
+bool has_bytes_property(JSCValue* object) {
   JSCValue* value = jsc_value_object_get_property(object, "bytes");
-  std::optional<Json> bytes;
-  if (value && jsc_value_is_array(value)) {
-    gchar* json = jsc_value_to_json(value, 0);
-    if (json) bytes = Json::parse(json, nullptr, false);
-    g_free(json);
-  }
+  const bool bytes = value && jsc_value_is_array(value);
   if (value) g_object_unref(value);
   return bytes;
 }
@@ -134,8 +132,8 @@ std::string answer_envelope(const Answer& answer) {
 
 // A byte array's JSON text is the reply itself, without the envelope: one copy fewer of its
 // 3.6 characters a byte, and the page tells it by its "[" (an envelope is an object).
-JSCValue* reply_value(JSCContext* js, const Answer& answer) {
-  std::string text = answer.ok && answer.bytes ? answer_text(answer) : answer_envelope(answer);
+JSCValue* reply_value(JSCContext* js, Answer answer) {
+  std::string text = answer.ok && answer.byte_array ? std::move(answer.text) : answer_envelope(answer);
   // Handed over with its length: jsc_value_new_string measures and converts a C string
   // several times slower (about 80 against 20 ms for a 28 MB byte-array text).
   auto* held = new std::string(std::move(text));
@@ -158,8 +156,8 @@ PendingReplies::Give reply_giver(WebKitScriptMessageReply* reply, JSCContext* js
     }
   };
   std::shared_ptr<Held> held(new Held{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js))});
-  return [held](const Answer& answer) {
-    JSCValue* value = reply_value(held->js, answer);
+  return [held](Answer answer) {
+    JSCValue* value = reply_value(held->js, std::move(answer));
     webkit_script_message_reply_return_value(held->reply, value);
     g_object_unref(value);
   };
@@ -173,7 +171,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     call.key = string_property(message, "key");
     call.name = string_property(message, "name");
     call.body = string_property(message, "body");
-    call.bytes = bytes_property(message);
+    call.bytes = has_bytes_property(message);
   }
   CallOrigin origin{state.window ? state.window->label() : std::string(),
                     state.window && state.window->page_is_local()};
