@@ -1,7 +1,8 @@
 // read_bytes and write_bytes of random bytes in the real web view: how long the page waits for
 // the answer, how long a call made just after it (the application's version) waits for the
 // window's thread, and the peak memory of the program and of its page process meanwhile.
-// Each case is "read:MiB" or "write:MiB"; the clock starts once the page has handed the call
+// Each case is "read:MiB", "write:MiB" or "raw:MiB" (write_bytes given the bytes themselves as
+// its body, which every command refuses); the clock starts once the page has handed the call
 // over (for a write, after its own JSON.stringify of the array).
 // Run (display and session bus needed):
 //   flock /tmp/velmora-port3000.lock bash scripts/with-session node e2e/bench/byte-commands.mjs [read:16 write:16 ...]
@@ -16,17 +17,17 @@ import { memoryOf, programProcesses } from './processMemory.mjs';
 const cases = process.argv.length > 2 ? process.argv.slice(2) : ['read:1', 'read:16', 'read:48', 'write:1', 'write:16'];
 
 const CALL = `
-  const [command, file, mib, done] = arguments;
+  const [command, kind, file, mib, done] = arguments;
   const shell = window.velmoraShell;
   let args = { path: file };
-  if (command === 'write_bytes') {
+  if (kind !== 'read') {
     // Random-looking bytes (about 3.6 characters a byte), as a WebP file or a PDF gives.
     const bytes = new Uint8Array(mib * 1048576);
     for (let i = 0, x = 1; i < bytes.length; i += 1) {
       x = (Math.imul(x, 1103515245) + 12345) >>> 0;
       bytes[i] = x >>> 24;
     }
-    args = { path: file, bytes: Array.from(bytes) };
+    args = kind === 'raw' ? bytes : { path: file, bytes: Array.from(bytes) };
   }
   let versionMs = null;
   let started;
@@ -49,7 +50,7 @@ try {
   for (const spec of cases) {
     const [kind, amount] = spec.split(':');
     const mib = Number(amount);
-    const command = kind === 'write' ? 'write_bytes' : 'read_bytes';
+    const command = kind === 'read' ? 'read_bytes' : 'write_bytes';
     const file = path.join(work, `${kind}-${mib}.bin`);
     if (command === 'read_bytes') {
       const out = fs.openSync(file, 'w');
@@ -67,7 +68,7 @@ try {
         // a process ended
       }
     }, 50);
-    const result = await app.driver.executeAsyncScript(CALL, command, file, mib);
+    const result = await app.driver.executeAsyncScript(CALL, command, kind, file, mib);
     clearInterval(sampler);
     const written = command === 'write_bytes' && fs.existsSync(file) ? fs.statSync(file).size : null;
     fs.rmSync(file, { force: true });
@@ -75,7 +76,7 @@ try {
       ? command === 'read_bytes' ? `${result.size} bytes` : `written ${written} bytes`
       : `failed: ${result.error.replace(file, '<file>')}`;
     console.log(
-      `${command} ${String(mib).padStart(4)} MiB: answered after ${(result.answeredMs / 1000).toFixed(2)} s (${answer}); ` +
+      `${kind === 'raw' ? 'write_bytes (raw body)' : command} ${String(mib).padStart(4)} MiB: answered after ${(result.answeredMs / 1000).toFixed(2)} s (${answer}); ` +
         `version answered after ${(result.versionMs / 1000).toFixed(3)} s; ` +
         `peak RSS program ${peak.program.toFixed(0)} MB (+${(peak.program - base.program).toFixed(0)}), ` +
         `page ${peak.page.toFixed(0)} MB (+${(peak.page - base.page).toFixed(0)})`,
