@@ -4,6 +4,7 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -98,16 +99,27 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
 
 // --- the bridge's channel ---------------------------------------------------------------
 
-std::optional<std::string> string_property(JSCValue* object, const char* name) {
+// A string member as the script value converts it, kept in that buffer: a body may be tens of
+// megabytes.
+std::optional<HeldText> held_string_property(JSCValue* object, const char* name) {
   JSCValue* value = jsc_value_object_get_property(object, name);
-  std::optional<std::string> text;
+  std::optional<HeldText> text;
   if (value && jsc_value_is_string(value)) {
-    gchar* s = jsc_value_to_string(value);
-    text = std::string(s ? s : "");
-    g_free(s);
+    gchar* converted = jsc_value_to_string(value);
+    if (converted) {
+      text.emplace(converted, std::strlen(converted), g_free);
+    } else {
+      text.emplace(std::string());
+    }
   }
   if (value) g_object_unref(value);
   return text;
+}
+
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
+  std::optional<HeldText> held = held_string_property(object, name);
+  if (!held) return std::nullopt;
+  return std::string(held->view());
 }
 
 // Whether the call carries a raw byte body. Its bytes are never read into the host: every
@@ -170,7 +182,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   if (message && jsc_value_is_object(message)) {
     call.key = string_property(message, "key");
     call.name = string_property(message, "name");
-    call.body = string_property(message, "body");
+    call.body = held_string_property(message, "body");
     call.bytes = has_bytes_property(message);
   }
   CallOrigin origin{state.window ? state.window->label() : std::string(),

@@ -10,6 +10,14 @@
 
 namespace velmora::shell {
 
+HeldText::HeldText(std::string text) {
+  auto held = std::make_shared<const std::string>(std::move(text));
+  text_ = *held;
+  owner_ = std::move(held);
+}
+
+HeldText::HeldText(char* data, size_t size, void (*release)(void*)) : owner_(data, release), text_(data, size) {}
+
 Responder one_shot(Responder respond) {
   auto answered = std::make_shared<std::atomic<bool>>(false);
   return [respond = std::move(respond), answered](Answer answer) {
@@ -71,7 +79,7 @@ void Bridge::add_service(PluginService& service) { services_[service.name()] = &
 namespace {
 
 // The arguments of a body, or nothing once its refusal is answered.
-std::optional<CommandArgs> read_body(const std::string& name, const std::string& body, bool plugin,
+std::optional<CommandArgs> read_body(const std::string& name, std::string_view body, bool plugin,
                                      const Responder& respond) {
   // The program's own commands get write_bytes' byte array as bytes, and repeated members of
   // their entries as written.
@@ -121,8 +129,8 @@ bool Bridge::handle(RawCall call, const CallOrigin& origin, Responder respond, s
     run_on_worker([dispatch = handler_.dispatch, name = std::move(name), body = std::move(*call.body), respond,
                    events = std::move(events)]() mutable {
       answering_failures(respond, [&] {
-        std::optional<CommandArgs> args = read_body(name, body, false, respond);
-        std::string().swap(body);  // the text goes before the command runs
+        std::optional<CommandArgs> args = read_body(name, body.view(), false, respond);
+        body = HeldText(std::string());  // the text goes before the command runs
         if (!args) return;
         CommandRequest request{name, std::move(*args), respond, std::move(events)};
         if (!dispatch(std::move(request))) respond(failure(command_not_found_text(name)));
@@ -136,7 +144,7 @@ bool Bridge::handle(RawCall call, const CallOrigin& origin, Responder respond, s
     if (call.bytes) {
       args.is_raw_bytes = true;
     } else {
-      std::optional<CommandArgs> read = read_body(name, *call.body, plugin, respond);
+      std::optional<CommandArgs> read = read_body(name, call.body->view(), plugin, respond);
       call.body.reset();
       if (!read) return;
       args = std::move(*read);

@@ -18,12 +18,26 @@
 
 namespace velmora::shell {
 
+// Text held in the buffer it was made in: never copied, as a write's body may be tens of
+// megabytes and each copy of it costs the window's thread.
+class HeldText {
+ public:
+  HeldText(std::string text);  // not explicit: a test gives a body as its text
+  // Takes over `data`, `size` bytes, given back with `release`.
+  HeldText(char* data, size_t size, void (*release)(void*));
+  std::string_view view() const { return text_; }
+
+ private:
+  std::shared_ptr<const void> owner_;
+  std::string_view text_;
+};
+
 // One call as the page-side invoke function posts it.
 struct RawCall {
   std::optional<std::string> key;
   std::optional<std::string> name;
-  std::optional<std::string> body;  // the argument value as JSON text
-  bool bytes = false;               // or a raw byte body: no command reads one, so its bytes are not taken
+  std::optional<HeldText> body;  // the argument value as JSON text
+  bool bytes = false;            // or a raw byte body: no command reads one, so its bytes are not taken
 };
 
 struct CallOrigin {
