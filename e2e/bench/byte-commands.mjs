@@ -77,7 +77,7 @@ try {
       : `failed: ${result.error.replace(file, '<file>')}`;
     console.log(
       `${kind === 'raw' ? 'write_bytes (raw body)' : command} ${String(mib).padStart(4)} MiB: answered after ${(result.answeredMs / 1000).toFixed(2)} s (${answer}); ` +
-        `version answered after ${(result.versionMs / 1000).toFixed(3)} s; ` +
+        `version answered ${result.versionMs === null ? 'only behind the answer' : `after ${(result.versionMs / 1000).toFixed(3)} s`}; ` +
         `peak RSS program ${peak.program.toFixed(0)} MB (+${(peak.program - base.program).toFixed(0)}), ` +
         `page ${peak.page.toFixed(0)} MB (+${(peak.page - base.page).toFixed(0)})`,
     );
