@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/context_thread.h"
 #include "host/dispatcher.h"
@@ -29,7 +30,8 @@ void run(shell::ShellSetup setup) {
   // The page hands paths to the program's own commands too: they are kept out of its web view's
   // profile as the file service is.
   auto commands = std::make_shared<const CommandTable>(make_command_table(context->web_view_profile.denied()));
-  builder.invoke_handler([commands](CommandRequest request) { return commands->dispatch(std::move(request)); });
+  builder.invoke_handler({[commands](CommandRequest request) { return commands->dispatch(std::move(request)); },
+                          [commands](std::string_view name) { return commands->runs_on_worker(name); }});
 
   builder.web_view_setup(std::move(setup.views));
   std::unique_ptr<shell::Application> app;

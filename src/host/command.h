@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "host/byte_array_json.h"
 #include "host/json.h"
 #include "host/result.h"
 
@@ -31,19 +30,16 @@ struct CommandArgs {
 struct Answer {
   bool ok = true;
   std::string text;
-  // A success whose value is a byte array may carry the bytes instead of text: their JSON text
-  // is written once, where it is needed, and the window's bridge replies with it bare (no
-  // envelope around 3.6 characters a byte).
-  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  // The success's text is a byte array's JSON: the window's bridge replies with it bare (no
+  // envelope to copy 3.6 characters a byte into), and the page tells it by its "[".
+  bool byte_array = false;
 };
 
-inline Answer success_json(std::string json_text) { return Answer{true, std::move(json_text), nullptr}; }
-inline Answer success_bytes(std::vector<uint8_t> bytes) {
-  return Answer{true, std::string(), std::make_shared<const std::vector<uint8_t>>(std::move(bytes))};
-}
-inline Answer success(const Json& value) { return Answer{true, value.dump(), nullptr}; }
-inline Answer success_null() { return Answer{true, "null", nullptr}; }
-inline Answer failure(std::string text) { return Answer{false, std::move(text), nullptr}; }
+inline Answer success_json(std::string json_text) { return Answer{true, std::move(json_text), false}; }
+inline Answer success_byte_array(std::string json_text) { return Answer{true, std::move(json_text), true}; }
+inline Answer success(const Json& value) { return Answer{true, value.dump(), false}; }
+inline Answer success_null() { return Answer{true, "null", false}; }
+inline Answer failure(std::string text) { return Answer{false, std::move(text), false}; }
 
 // The body's answer. A body should never throw; if a library does, the call still gets its
 // one answer.
@@ -58,11 +54,8 @@ Answer answer_of(Body&& body) {
   }
 }
 
-// The answer as text: a success's JSON text (a byte array written out), or the failure text.
-inline std::string answer_text(const Answer& answer) {
-  if (answer.bytes) return byte_array_json(answer.bytes->data(), answer.bytes->size());
-  return answer.text;
-}
+// The answer as text: a success's JSON text, or the failure text.
+inline std::string answer_text(const Answer& answer) { return answer.text; }
 
 // Host → page events. Implementations must accept calls from any thread.
 class EventSink {

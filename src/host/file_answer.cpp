@@ -1,7 +1,8 @@
 #include "host/file_answer.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
+#include <span>
 
 #include "host/byte_array_json.h"
 #include "host/json_string.h"
@@ -39,11 +40,14 @@ Result<std::string> read_file_answer(const Fd& file, AnswerForm form, size_t lim
   // Room for all the answer can hold, never copied as it grows; what is never written takes no
   // memory. One piece may go past the bound before the check sees it.
   out.reserve(static_cast<size_t>(std::min<uint64_t>(most_answer(form, *size), limit + 6 * kPiece)));
-  std::vector<uint8_t> piece(kPiece);
+  // Not filled first: only what a read puts there is ever touched, so a small file costs
+  // little of the piece.
+  const std::unique_ptr<uint8_t[]> held = std::make_unique_for_overwrite<uint8_t[]>(kPiece);
+  const std::span<uint8_t> piece(held.get(), kPiece);
   std::string valid;   // a text piece made valid UTF-8
   size_t carried = 0;  // the start of a UTF-8 sequence cut by the end of the last piece
   for (;;) {
-    Result<size_t> got = read_some(file.get(), std::span(piece).subspan(carried));
+    Result<size_t> got = read_some(file.get(), piece.subspan(carried));
     if (!got) return got.take_error();
     const bool end = *got == 0;
     if (form == AnswerForm::byte_array) {

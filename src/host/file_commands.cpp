@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "host/file_answer.h"
 #include "platform/files.h"
 
 namespace velmora {
@@ -16,17 +17,17 @@ Result<Fd> open_reached_for_writing(WalkedPath& walked, WriteMode mode) {
 
 }  // namespace
 
-Result<std::vector<uint8_t>> read_whole_file(const std::string& path, const DeniedPlaces& denied) {
+Result<std::string> read_whole_file_answer(const std::string& path, const DeniedPlaces& denied) {
   const std::string what = "read " + path;  // the path as received
   Result<const char*> system_path = os_path(path);
   if (!system_path) return os_failure(what, system_path.take_error());
-  // Opened without blocking, so a FIFO cannot hang the window's thread; only a regular file is
-  // read, so a device cannot fill its memory.
+  // Opened without blocking, so a FIFO cannot hang the worker; only a regular file is read, so
+  // a device cannot fill its memory.
   Result<Fd> file = open_as_given(path, OpenMode::read, denied);
   if (!file) return os_failure(what, file.take_error());
-  Result<std::vector<uint8_t>> bytes = read_regular_file(*file);
-  if (!bytes) return os_failure(what, bytes.take_error());
-  return bytes;
+  Result<std::string> text = read_file_answer(*file, AnswerForm::byte_array);
+  if (!text) return os_failure(what, text.take_error());
+  return text;
 }
 
 Status write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes, const DeniedPlaces& denied) {

@@ -16,8 +16,10 @@ inline constexpr char kDebugLogName[] = "brindle-debug.log";
 // links followed) but walks it name by name, opens only what the walk reached, and never
 // enters `denied`.
 
-// The whole file, or "read " + path + ": " + the system error text.
-Result<std::vector<uint8_t>> read_whole_file(const std::string& path, const DeniedPlaces& denied);
+// The whole file as the JSON text of a byte array, read by the file service's bounded reader:
+// failures, and a file whose answer would pass kMaxAnswerText (at once when its size says so),
+// give "read " + path + ": " + the reason.
+Result<std::string> read_whole_file_answer(const std::string& path, const DeniedPlaces& denied);
 
 // Creates the missing parent folders (failures there are not reported on their own), then
 // creates or truncates the file and writes every byte; failures give

@@ -24,9 +24,9 @@ Answer debug_log_command(const CommandArgs& args, const DeniedPlaces& denied) {
 Answer read_bytes_command(const CommandArgs& args, const DeniedPlaces& denied) {
   auto path = read_text_arg(args, "read_bytes", "path");
   if (!path) return failure(path.error());
-  auto bytes = read_whole_file(*path, denied);
-  if (!bytes) return failure(bytes.error());
-  return success_bytes(std::move(*bytes));
+  auto text = read_whole_file_answer(*path, denied);
+  if (!text) return failure(text.error());
+  return success_byte_array(std::move(*text));
 }
 
 // The body's reader put the byte array straight into bytes.
@@ -65,8 +65,9 @@ Answer keychain_delete_command(const CommandArgs& args) {
 
 void register_host_commands(CommandTable& table, const DeniedPlaces& denied) {
   table.add_sync("debug_log", [denied](CommandArgs& args) { return debug_log_command(args, denied); });
-  table.add_sync("read_bytes", [denied](CommandArgs& args) { return read_bytes_command(args, denied); });
-  table.add_sync("write_bytes", [denied](CommandArgs& args) { return write_bytes_command(args, denied); });
+  // A whole file's time grows with its size: off the window's thread, as the file service's reads.
+  table.add_on_worker("read_bytes", [denied](CommandArgs& args) { return read_bytes_command(args, denied); });
+  table.add_on_worker("write_bytes", [denied](CommandArgs& args) { return write_bytes_command(args, denied); });
   table.add_sync("keychain_set", keychain_set_command);
   table.add_sync("keychain_get", keychain_get_command);
   table.add_sync("keychain_delete", keychain_delete_command);

@@ -10,16 +10,21 @@
 namespace velmora {
 namespace {
 
+// Threads are started as tasks need them, up to `most`: a process that runs one file command
+// starts one thread, not one per processor.
 class WorkerPool {
  public:
-  explicit WorkerPool(unsigned count) {
-    for (unsigned i = 0; i < count; ++i) std::thread([this] { work(); }).detach();
-  }
+  explicit WorkerPool(unsigned most) : most_(most) {}
 
   void submit(std::function<void()> task) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       tasks_.push_back(std::move(task));
+      // More tasks waiting than threads free to take them.
+      if (tasks_.size() > idle_ && started_ < most_) {
+        ++started_;
+        std::thread([this] { work(); }).detach();
+      }
     }
     ready_.notify_one();
   }
@@ -31,7 +36,9 @@ class WorkerPool {
       std::function<void()> task;
       {
         std::unique_lock<std::mutex> lock(mutex_);
+        ++idle_;
         ready_.wait(lock, [this] { return !tasks_.empty(); });
+        --idle_;
         task = std::move(tasks_.front());
         tasks_.pop_front();
       }
@@ -39,9 +46,12 @@ class WorkerPool {
     }
   }
 
+  const unsigned most_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> tasks_;
+  size_t idle_ = 0;      // threads waiting for a task
+  unsigned started_ = 0;
 };
 
 WorkerPool& pool() {

@@ -4,6 +4,7 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -98,26 +99,35 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
 
 // --- the bridge's channel ---------------------------------------------------------------
 
-std::optional<std::string> string_property(JSCValue* object, const char* name) {
+// A string member as the script value converts it, kept in that buffer: a body may be tens of
+// megabytes.
+std::optional<HeldText> held_string_property(JSCValue* object, const char* name) {
   JSCValue* value = jsc_value_object_get_property(object, name);
-  std::optional<std::string> text;
+  std::optional<HeldText> text;
   if (value && jsc_value_is_string(value)) {
-    gchar* s = jsc_value_to_string(value);
-    text = std::string(s ? s : "");
-    g_free(s);
+    gchar* converted = jsc_value_to_string(value);
+    if (converted) {
+      text.emplace(converted, std::strlen(converted), g_free);
+    } else {
+      text.emplace(std::string());
+    }
   }
   if (value) g_object_unref(value);
   return text;
 }
 
-std::optional<Json> bytes_property(JSCValue* object) {
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
+  std::optional<HeldText> held = held_string_property(object, name);
+  if (!held) return std::nullopt;
+  return std::string(held->view());
+}
+
+// Whether the call carries a raw byte body. Its bytes are never read into the host: every
+// command refuses such a body by its kind alone, and turning an array of tens of millions of
+// numbers into JSON and a tree would hold the window's thread for seconds.
+bool has_bytes_property(JSCValue* object) {
   JSCValue* value = jsc_value_object_get_property(object, "bytes");
-  std::optional<Json> bytes;
-  if (value && jsc_value_is_array(value)) {
-    gchar* json = jsc_value_to_json(value, 0);
-    if (json) bytes = Json::parse(json, nullptr, false);
-    g_free(json);
-  }
+  const bool bytes = value && jsc_value_is_array(value);
   if (value) g_object_unref(value);
   return bytes;
 }
@@ -134,8 +144,8 @@ std::string answer_envelope(const Answer& answer) {
 
 // A byte array's JSON text is the reply itself, without the envelope: one copy fewer of its
 // 3.6 characters a byte, and the page tells it by its "[" (an envelope is an object).
-JSCValue* reply_value(JSCContext* js, const Answer& answer) {
-  std::string text = answer.ok && answer.bytes ? answer_text(answer) : answer_envelope(answer);
+JSCValue* reply_value(JSCContext* js, Answer answer) {
+  std::string text = answer.ok && answer.byte_array ? std::move(answer.text) : answer_envelope(answer);
   // Handed over with its length: jsc_value_new_string measures and converts a C string
   // several times slower (about 80 against 20 ms for a 28 MB byte-array text).
   auto* held = new std::string(std::move(text));
@@ -158,8 +168,8 @@ PendingReplies::Give reply_giver(WebKitScriptMessageReply* reply, JSCContext* js
     }
   };
   std::shared_ptr<Held> held(new Held{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js))});
-  return [held](const Answer& answer) {
-    JSCValue* value = reply_value(held->js, answer);
+  return [held](Answer answer) {
+    JSCValue* value = reply_value(held->js, std::move(answer));
     webkit_script_message_reply_return_value(held->reply, value);
     g_object_unref(value);
   };
@@ -172,8 +182,8 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   if (message && jsc_value_is_object(message)) {
     call.key = string_property(message, "key");
     call.name = string_property(message, "name");
-    call.body = string_property(message, "body");
-    call.bytes = bytes_property(message);
+    call.body = held_string_property(message, "body");
+    call.bytes = has_bytes_property(message);
   }
   CallOrigin origin{state.window ? state.window->label() : std::string(),
                     state.window && state.window->page_is_local()};

@@ -4,10 +4,19 @@
 #include <exception>
 
 #include "host/dispatcher.h"
+#include "host/worker_pool.h"
 #include "shell/command_key.h"
 #include "shell/main_loop.h"
 
 namespace velmora::shell {
+
+HeldText::HeldText(std::string text) {
+  auto held = std::make_shared<const std::string>(std::move(text));
+  text_ = *held;
+  owner_ = std::move(held);
+}
+
+HeldText::HeldText(char* data, size_t size, void (*release)(void*)) : owner_(data, release), text_(data, size) {}
 
 Responder one_shot(Responder respond) {
   auto answered = std::make_shared<std::atomic<bool>>(false);
@@ -22,12 +31,12 @@ uint64_t PendingReplies::add(Give give) {
   return id;
 }
 
-void PendingReplies::answer(uint64_t id, const Answer& answer) {
+void PendingReplies::answer(uint64_t id, Answer answer) {
   auto it = replies_.find(id);
   if (it == replies_.end()) return;
   Give give = std::move(it->second);
   replies_.erase(it);
-  give(answer);
+  give(std::move(answer));
 }
 
 void PendingReplies::drop(uint64_t id) { replies_.erase(id); }
@@ -55,8 +64,9 @@ Responder main_loop_responder(PendingReplies& replies, uint64_t id) {
   auto ticket = std::make_shared<ReplyTicket>(&replies, id);
   return [ticket](Answer answer) {
     if (ticket->answered.exchange(true)) return;
-    run_on_main([replies = ticket->replies, id = ticket->id, answer = std::move(answer)] {
-      replies->answer(id, answer);
+    // Moved on, never copied: a byte array's text may be tens of megabytes.
+    run_on_main([replies = ticket->replies, id = ticket->id, answer = std::move(answer)]() mutable {
+      replies->answer(id, std::move(answer));
     });
   };
 }
@@ -65,6 +75,36 @@ Bridge::Bridge(std::string command_key, const GrantTable& grants, CommandHandler
     : key_(std::move(command_key)), grants_(grants), handler_(std::move(handler)), diagnostic_(std::move(diagnostic)) {}
 
 void Bridge::add_service(PluginService& service) { services_[service.name()] = &service; }
+
+namespace {
+
+// The arguments of a body, or nothing once its refusal is answered.
+std::optional<CommandArgs> read_body(const std::string& name, std::string_view body, bool plugin,
+                                     const Responder& respond) {
+  // The program's own commands get write_bytes' byte array as bytes, and repeated members of
+  // their entries as written.
+  ReadBody read = plugin ? read_json_body(body, kMaxBodyDepth) : read_command_body(body);
+  switch (read.check) {
+    case BodyCheck::not_json: respond(failure(invalid_body_text(name))); return std::nullopt;
+    case BodyCheck::too_deep: respond(failure(too_deep_body_text(name))); return std::nullopt;
+    case BodyCheck::json: break;
+  }
+  return std::move(read.args);
+}
+
+// A failure escaping the bridge's own work still answers the call.
+template <typename Work>
+void answering_failures(const Responder& respond, Work work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    respond(failure(e.what()));
+  } catch (...) {
+    respond(failure("unexpected failure"));
+  }
+}
+
+}  // namespace
 
 bool Bridge::handle(RawCall call, const CallOrigin& origin, Responder respond, std::shared_ptr<EventSink> events) {
   if (!call.key) {
@@ -77,34 +117,40 @@ bool Bridge::handle(RawCall call, const CallOrigin& origin, Responder respond, s
   }
   respond = one_shot(std::move(respond));
   std::string name = call.name.value_or("");
-
-  CommandArgs args;
-  if (call.bytes) {
-    args.is_raw_bytes = true;
-  } else if (call.body) {
-    // Read once, checked as it is read; the program's own commands get write_bytes' byte
-    // array as bytes, and repeated members of their entries as written.
-    ReadBody body = name.starts_with(kPluginPrefix) ? read_json_body(*call.body, kMaxBodyDepth)
-                                                   : read_command_body(*call.body);
-    switch (body.check) {
-      case BodyCheck::not_json: respond(failure(invalid_body_text(name))); return true;
-      case BodyCheck::too_deep: respond(failure(too_deep_body_text(name))); return true;
-      case BodyCheck::json: break;
-    }
-    call.body.reset();
-    args = std::move(body.args);
-  } else {
+  const bool plugin = name.starts_with(kPluginPrefix);
+  if (!call.bytes && !call.body) {
     respond(failure(invalid_body_text(name)));
     return true;
   }
 
-  try {
-    route(std::move(name), std::move(args), origin, respond, std::move(events));
-  } catch (const std::exception& e) {
-    respond(failure(e.what()));
-  } catch (...) {
-    respond(failure("unexpected failure"));
+  if (!call.bytes && !plugin && handler_.runs_on_worker && handler_.runs_on_worker(name)) {
+    // Read where the command runs, so the window's thread only hands the text on. The task
+    // holds nothing of the bridge's: it may outlive a bridge made for one test.
+    run_on_worker([dispatch = handler_.dispatch, name = std::move(name), body = std::move(*call.body), respond,
+                   events = std::move(events)]() mutable {
+      answering_failures(respond, [&] {
+        std::optional<CommandArgs> args = read_body(name, body.view(), false, respond);
+        body = HeldText(std::string());  // the text goes before the command runs
+        if (!args) return;
+        CommandRequest request{name, std::move(*args), respond, std::move(events)};
+        if (!dispatch(std::move(request))) respond(failure(command_not_found_text(name)));
+      });
+    });
+    return true;
   }
+
+  answering_failures(respond, [&] {
+    CommandArgs args;
+    if (call.bytes) {
+      args.is_raw_bytes = true;
+    } else {
+      std::optional<CommandArgs> read = read_body(name, call.body->view(), plugin, respond);
+      call.body.reset();
+      if (!read) return;
+      args = std::move(*read);
+    }
+    route(std::move(name), std::move(args), origin, respond, std::move(events));
+  });
   return true;
 }
 
@@ -112,7 +158,7 @@ void Bridge::route(std::string name, CommandArgs args, const CallOrigin& origin,
                    std::shared_ptr<EventSink> events) {
   if (!name.starts_with(kPluginPrefix)) {
     CommandRequest request{name, std::move(args), respond, std::move(events)};
-    if (!handler_ || !handler_(std::move(request))) respond(failure(command_not_found_text(name)));
+    if (!handler_.dispatch || !handler_.dispatch(std::move(request))) respond(failure(command_not_found_text(name)));
     return;
   }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "host/command.h"
@@ -17,12 +18,26 @@
 
 namespace velmora::shell {
 
+// Text held in the buffer it was made in: never copied, as a write's body may be tens of
+// megabytes and each copy of it costs the window's thread.
+class HeldText {
+ public:
+  HeldText(std::string text);  // not explicit: a test gives a body as its text
+  // Takes over `data`, `size` bytes, given back with `release`.
+  HeldText(char* data, size_t size, void (*release)(void*));
+  std::string_view view() const { return text_; }
+
+ private:
+  std::shared_ptr<const void> owner_;
+  std::string_view text_;
+};
+
 // One call as the page-side invoke function posts it.
 struct RawCall {
   std::optional<std::string> key;
   std::optional<std::string> name;
-  std::optional<std::string> body;   // the argument value as JSON text
-  std::optional<Json> bytes;         // or a raw byte body, as an array of numbers
+  std::optional<HeldText> body;  // the argument value as JSON text
+  bool bytes = false;            // or a raw byte body: no command reads one, so its bytes are not taken
 };
 
 struct CallOrigin {
@@ -30,8 +45,14 @@ struct CallOrigin {
   bool page_is_local = false;  // the page came from the shell's own scheme
 };
 
-// Takes a request of the program's own commands; false when the name is none of them.
-using CommandHandler = std::function<bool(CommandRequest)>;
+// The program's own commands.
+struct CommandHandler {
+  // Takes a request; false when the name is none of them.
+  std::function<bool(CommandRequest)> dispatch;
+  // The command runs off the window's thread: its body is read there too (a write's byte array
+  // of tens of megabytes takes seconds to read). None: every body is read on the window's thread.
+  std::function<bool(std::string_view)> runs_on_worker;
+};
 using Diagnostic = std::function<void(const std::string&)>;
 
 class Bridge {
@@ -63,12 +84,12 @@ Responder one_shot(Responder respond);
 // released only on the main thread; other threads carry only the number.
 class PendingReplies {
  public:
-  using Give = std::function<void(const Answer&)>;
+  using Give = std::function<void(Answer)>;
 
   // Main thread only, all three.
   uint64_t add(Give give);
   // Gives the answer and releases the reply; an id no longer kept is ignored.
-  void answer(uint64_t id, const Answer& answer);
+  void answer(uint64_t id, Answer answer);
   // Releases the reply unanswered.
   void drop(uint64_t id);
 

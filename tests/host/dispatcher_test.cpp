@@ -8,6 +8,8 @@
 #include <future>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "host/args.h"
 #include "host_test_support.h"
@@ -141,6 +143,56 @@ TEST(Dispatch, AsyncArgumentFailuresAndEscapingErrorsAreAnsweredFromTheWorker) {
     EXPECT_FALSE(result.ok) << args;
     EXPECT_EQ(result.text, text);
     EXPECT_NE(thread, std::this_thread::get_id());
+  }
+}
+
+// A body on a worker: the caller is back while it still runs, and its answer, a throwing body's
+// included, is the one a synchronous body gives, given once from the worker.
+TEST(Dispatch, BodiesOnAWorkerAnswerAsSynchronousOnesDoFromTheWorker) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  CommandTable table;
+  table.add_on_worker("held", [released](CommandArgs& args) -> Answer {
+    released.wait();
+    return success(args.value);
+  });
+  table.add_on_worker("boom", [](CommandArgs&) -> Answer { throw std::runtime_error("library failure"); });
+  table.add_on_worker("odd", [](CommandArgs&) -> Answer { throw 7; });
+  table.add_sync("here", [](CommandArgs&) { return success_null(); });
+  table.add_async("job", [](CommandArgs&, EventSink&) { return success_null(); });
+  for (const auto& [name, on_worker] : {std::pair{"held", true}, {"boom", true}, {"job", true}, {"here", false},
+                                        {"nothing", false}}) {
+    EXPECT_EQ(table.runs_on_worker(name), on_worker) << name;
+  }
+
+  const std::vector<std::tuple<const char*, bool, const char*>> cases = {
+      {"held", true, R"({"n":7})"},
+      {"boom", false, "library failure"},
+      {"odd", false, "unexpected failure"},
+  };
+  for (const auto& [name, ok, text] : cases) {
+    auto record = std::make_shared<Recorded>();
+    auto answer = record->answered.get_future();
+    std::thread::id dispatching_thread;
+    auto dispatched = std::async(std::launch::async, [&, name = name] {
+      dispatching_thread = std::this_thread::get_id();
+      return table.dispatch(request_for(name, R"({"n":7})", record));
+    });
+    if (dispatched.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      release.set_value();
+      FAIL() << name << ": dispatch waited for the body";
+    }
+    EXPECT_TRUE(dispatched.get());
+    if (std::string(name) == "held") {
+      EXPECT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+      release.set_value();
+    }
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready) << name;
+    const auto [result, thread] = answer.get();
+    EXPECT_EQ(result.ok, ok) << name;
+    EXPECT_EQ(result.text, text) << name;
+    EXPECT_NE(thread, dispatching_thread) << name;
+    EXPECT_EQ(record->answers.load(), 1) << name;
   }
 }
 

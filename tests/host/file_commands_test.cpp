@@ -2,13 +2,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
 #include "bounded_call.h"
+#include "touch_watch.h"
 #include "folder_snapshot.h"
 #include "web_view_profile_places.h"
 #include "working_folder.h"
+#include "host/file_answer.h"
 #include "host/file_commands.h"
 #include "host_test_support.h"
 
@@ -230,6 +235,52 @@ TEST(ReadBytes, ReadsRegularFilesOnly) {
     const Answer answer = call_host("read_bytes", {{"path", c.path}});
     EXPECT_EQ(answer.ok, c.ok) << c.path;
     EXPECT_EQ(answer_text(answer), c.answer) << c.path;
+  }
+}
+
+// A file of `size` bytes that holds no data on disk: it reads as NUL bytes, "0," each.
+void write_hole(const std::string& path, uint64_t size) {
+  write_file(path, "");
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0) << path;
+}
+
+// The answer is bounded as the file service's reads are: a file whose size already says its
+// answer would pass the bound is refused without a byte read; one whose numbers carry it past
+// is refused once they do; below the bound the whole file is answered.
+TEST(ReadBytes, AnswersPastTheBoundAreRefused) {
+  TempFolder dir;
+  const size_t widest = (kMaxAnswerText - 1) / 4;  // "[255,...,255]" is 4 characters a byte and 1
+  write_hole(dir / "half the bound", kMaxAnswerText / 2);  // at least "0," a byte: one past
+  write_hole(dir / "three GiB", uint64_t{3} << 30);
+  write_file(dir / "widest over", std::string(widest + 1, '\xFF'));
+  write_file(dir / "widest under", std::string(widest, '\xFF'));
+  const std::string too_large = ": " + answer_too_large_text(kMaxAnswerText);
+  std::string widest_answer = "[";
+  for (size_t i = 0; i < widest; ++i) widest_answer += "255,";
+  widest_answer.back() = ']';
+  const struct {
+    std::string name;
+    bool read;  // bytes of it were read
+    bool ok;
+  } cases[] = {
+      {"half the bound", false, false},
+      {"three GiB", false, false},
+      {"widest over", true, false},
+      {"widest under", true, true},
+  };
+  test_files::TouchWatch watch({dir.path().string()});
+  for (const auto& c : cases) {
+    const std::string path = dir / c.name;
+    const Answer answer = call_host("read_bytes", {{"path", path}});
+    EXPECT_EQ(answer.ok, c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_TRUE(answer.text == widest_answer) << c.name << ": " << answer.text.size() << " characters";
+    } else {
+      EXPECT_EQ(answer.text, "read " + path + too_large) << c.name;
+    }
+    const std::vector<std::string> touched = watch.touched();
+    EXPECT_NE(std::find(touched.begin(), touched.end(), path + ": opened"), touched.end()) << c.name;
+    EXPECT_EQ(std::find(touched.begin(), touched.end(), path + ": read") != touched.end(), c.read) << c.name;
   }
 }
 

@@ -74,6 +74,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   const velmora::Answer answer = answer_future.get();
-  std::cout << velmora::answer_text(answer) << std::endl;
+  std::cout << answer.text << std::endl;
   return answer.ok ? 0 : 1;
 }

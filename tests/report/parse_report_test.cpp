@@ -188,7 +188,7 @@ TEST(ReportPathTest, SpecialFilesAreRefusedAsReadBytesRefusesThem) {
       continue;
     }
     EXPECT_FALSE(entries->ok()) << name;
-    const auto read = read_whole_file(path, DeniedPlaces{});
+    const auto read = read_whole_file_answer(path, DeniedPlaces{});
     ASSERT_FALSE(read.ok()) << name;
     if (entries->ok()) continue;
     EXPECT_EQ("read " + path + ": " + entries->error(), read.error()) << name;

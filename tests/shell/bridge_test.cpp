@@ -35,7 +35,7 @@ struct Fixture {
   std::vector<std::string> dispatched;
   RecordingService service;
   Bridge bridge{kKey, grants,
-                [this](CommandRequest request) {
+                {[this](CommandRequest request) {
                   if (request.name != "scan_albums") return false;
                   // The program's own commands get the body read: the value, and write_bytes'
                   // byte array apart from it.
@@ -44,7 +44,7 @@ struct Fixture {
                   dispatched.push_back(seen);
                   request.respond(success_null());
                   return true;
-                },
+                }},
                 [this](const std::string& line) { diagnostics.push_back(line); }};
   Fixture() { bridge.add_service(service); }
 
@@ -58,7 +58,7 @@ struct Fixture {
 };
 
 RawCall make_call(std::string name, std::optional<std::string> body = "{}", std::string key = kKey) {
-  return RawCall{key, std::move(name), std::move(body), std::nullopt};
+  return RawCall{key, std::move(name), std::move(body), false};
 }
 
 TEST(Bridge, CallsWithoutTheKeyAreDroppedUnanswered) {
@@ -92,7 +92,7 @@ TEST(Bridge, OwnCommandsGoToTheHandlerWithoutGrants) {
 TEST(Bridge, RawBytesReachTheHandlerAsBytes) {
   Fixture f;
   RawCall raw = make_call("scan_albums", std::nullopt);
-  raw.bytes = Json::array({1, 2, 3});
+  raw.bytes = true;
   ASSERT_EQ(f.call(raw).size(), 1u);
   EXPECT_EQ(f.dispatched, std::vector<std::string>{"<bytes>"});
 }

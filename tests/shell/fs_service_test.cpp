@@ -118,7 +118,7 @@ class WindowThread : public testing::MainThreadTest {
       given.push_back(name + " " + answer.text);
       given_on.push_back(std::this_thread::get_id());
     });
-    bridge.handle(RawCall{kKey, name, args.dump(), std::nullopt}, CallOrigin{"main", true},
+    bridge.handle(RawCall{kKey, name, args.dump(), false}, CallOrigin{"main", true},
                   main_loop_responder(replies, id), nullptr);
   }
 
@@ -127,7 +127,7 @@ class WindowThread : public testing::MainThreadTest {
   GrantTable grants = GrantTable::from_json(Json::parse(R"({
     "grant": {"windows": ["main"], "origin": "local"},
     "commands": {"fs": ["read_text_file", "read_file", "exists"]}})"));
-  Bridge bridge{kKey, grants, [](CommandRequest) { return false; }, [](const std::string&) {}};
+  Bridge bridge{kKey, grants, {[](CommandRequest) { return false; }}, [](const std::string&) {}};
   PendingReplies replies;
   std::vector<std::string> given;
   std::vector<std::thread::id> given_on;
