@@ -28,15 +28,20 @@ const galleryLink = (slug) => `http://127.0.0.1:3000/lumen/gallery/${slug}`;
 
 // Starts a New Event flow for "Bea" whose compression waits, then leaves it for the event
 // "Ann & Bo" on the dashboard. Answers the compression's deferred and Bea's pending load.
-async function leaveFlowRunningForAnnBo() {
+// Renders the program and fills in the New Event screen for "Bea", one photo, ready to start.
+async function fillInBea() {
   const user = userEvent.setup();
   render(<App />);
   await user.click(await screen.findByRole('button', { name: '+ New Event' }));
-
   services.pickFolder.mockResolvedValueOnce('/shoots/bea');
   services.scanAlbums.mockResolvedValueOnce({ albums: [{ album: 'A', count: 1 }], total: 1, has_temp: false, conflicts: [] });
   await user.click(screen.getByRole('button', { name: '📁 Choose folder…' }));
   await user.type(screen.getByLabelText('Event title *'), 'Bea');
+  return user;
+}
+
+async function leaveFlowRunningForAnnBo() {
+  const user = await fillInBea();
   const compression = deferred();
   services.compressEvent.mockReturnValueOnce(compression.promise);
   await user.click(screen.getByRole('button', { name: 'Start upload' }));
@@ -92,13 +97,7 @@ describe('a New Event flow that finishes while its own event is open', () => {
   // Starts "Bea" and holds its finalize; meanwhile Bea is opened from the dashboard, and its
   // page shows the upload still running. Gives the finalize's deferred.
   async function openOwnEventWhileFinalizing() {
-    const user = userEvent.setup();
-    render(<App />);
-    await user.click(await screen.findByRole('button', { name: '+ New Event' }));
-    services.pickFolder.mockResolvedValueOnce('/shoots/bea');
-    services.scanAlbums.mockResolvedValueOnce({ albums: [{ album: 'A', count: 1 }], total: 1, has_temp: false, conflicts: [] });
-    await user.click(screen.getByRole('button', { name: '📁 Choose folder…' }));
-    await user.type(screen.getByLabelText('Event title *'), 'Bea');
+    const user = await fillInBea();
     const finalize = deferred();
     api.finalize.mockReturnValueOnce(finalize.promise);
     await user.click(screen.getByRole('button', { name: 'Start upload' }));
