@@ -6,12 +6,6 @@
 
 namespace velmora {
 
-Result<std::string> temp_folder_path(const std::string& folder) {
-  Result<const char*> system_folder = os_path(folder);
-  if (!system_folder) return system_folder.take_error();
-  return temp_folder_of(folder);
-}
-
 Result<HeldFolder> hold_originals(const std::string& folder, MissingFolder missing, const DeniedPlaces& denied) {
   Result<const char*> system_folder = os_path(folder);
   if (!system_folder) {

@@ -18,9 +18,6 @@ inline constexpr std::string_view kCoverFileName = "cover.webp";
 // The folder's "__brindle_temp".
 inline std::string temp_folder_of(std::string_view folder) { return join_path(folder, kTempFolderName); }
 
-// The same, for a folder text from the page: an empty text or one holding NUL names no folder.
-Result<std::string> temp_folder_path(const std::string& folder);
-
 // The answer for an originals folder that is not there.
 inline constexpr std::string_view kFolderMissingText = "Folder does not exist.";
 
