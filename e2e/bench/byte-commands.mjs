@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { startApp } from '../lib/index.mjs';
-import { memoryOf, programProcesses } from './processMemory.mjs';
+import { peakMemoryDuring, programProcesses } from './processMemory.mjs';
 
 const cases = process.argv.length > 2 ? process.argv.slice(2) : ['read:1', 'read:16', 'read:48', 'write:1', 'write:16'];
 
@@ -58,18 +58,7 @@ try {
       fs.closeSync(out);
     }
     await new Promise((resolve) => setTimeout(resolve, 2000));
-    const base = { program: memoryOf(program).rss, page: memoryOf(page).rss };
-    const peak = { ...base };
-    const sampler = setInterval(() => {
-      try {
-        peak.program = Math.max(peak.program, memoryOf(program).rss);
-        peak.page = Math.max(peak.page, memoryOf(page).rss);
-      } catch {
-        // a process ended
-      }
-    }, 50);
-    const result = await app.driver.executeAsyncScript(CALL, command, kind, file, mib);
-    clearInterval(sampler);
+    const { base, peak, result } = await peakMemoryDuring({ program, page }, () => app.driver.executeAsyncScript(CALL, command, kind, file, mib));
     const written = command === 'write_bytes' && fs.existsSync(file) ? fs.statSync(file).size : null;
     fs.rmSync(file, { force: true });
     const answer = result.ok

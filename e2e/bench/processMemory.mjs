@@ -47,3 +47,23 @@ export function memoryOf(pid) {
   const kb = (field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? NaN);
   return { rss: kb('Rss') / 1024, dirty: kb('Private_Dirty') / 1024 };
 }
+
+// The resident memory of the program and of its page process before `work` and at its peak
+// while it runs (sampled every 50 ms), in MB; with the work's own result.
+export async function peakMemoryDuring({ program, page }, work) {
+  const base = { program: memoryOf(program).rss, page: memoryOf(page).rss };
+  const peak = { ...base };
+  const sampler = setInterval(() => {
+    try {
+      peak.program = Math.max(peak.program, memoryOf(program).rss);
+      peak.page = Math.max(peak.page, memoryOf(page).rss);
+    } catch {
+      // a process ended
+    }
+  }, 50);
+  try {
+    return { base, peak, result: await work() };
+  } finally {
+    clearInterval(sampler);
+  }
+}

@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { startApp } from '../lib/index.mjs';
-import { memoryOf, programProcesses } from './processMemory.mjs';
+import { peakMemoryDuring, programProcesses } from './processMemory.mjs';
 
 const sizes = process.argv.length > 2 ? process.argv.slice(2).map(Number) : [8, 32, 128];
 
@@ -37,18 +37,7 @@ try {
     const file = path.join(work, `zeros-${mib}.bin`);
     fs.writeFileSync(file, Buffer.alloc(mib * 1024 * 1024));
     await new Promise((resolve) => setTimeout(resolve, 2000));
-    const base = { program: memoryOf(program).rss, page: memoryOf(page).rss };
-    const peak = { ...base };
-    const sampler = setInterval(() => {
-      try {
-        peak.program = Math.max(peak.program, memoryOf(program).rss);
-        peak.page = Math.max(peak.page, memoryOf(page).rss);
-      } catch {
-        // a process ended
-      }
-    }, 50);
-    const result = await app.driver.executeAsyncScript(READ, file);
-    clearInterval(sampler);
+    const { base, peak, result } = await peakMemoryDuring({ program, page }, () => app.driver.executeAsyncScript(READ, file));
     fs.rmSync(file);
     const answer = result.ok ? `${result.length} characters` : `failed: ${result.error.replace(file, '<file>')}`;
     console.log(
